@@ -1,5 +1,5 @@
 // libFuzzer target: the whole conversion, walk, trace and output phase, on the
-// fuzzer's bytes in place, through the library's own entry for a scene in
+// fuzzer's bytes in place, through the library's request for a scene in
 // memory. The fuzzer's buffer is exactly the input's size, so AddressSanitizer
 // sees any read past it.
 
@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/driver.h"
+#include "polymill/polymill.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::FILE* const console = std::fopen("/dev/null", "w");
-  polymill::convertScene({data, size}, {"/dev/null", "/dev/null", "/dev/null"}, console);
+  polymill_request* request = polymill_request_new();
+  polymill_request_set_scene_bytes(request, data, size);
+  polymill_request_set_output_files(request, "/dev/null", "/dev/null", "/dev/null");
+  polymill_request_set_trace_stream(request, console);
+  polymill_result_free(polymill_run(request));
+  polymill_request_free(request);
   return 0;
 }

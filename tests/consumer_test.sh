@@ -3,7 +3,7 @@
 # the library there as another project would, once with find_package and once
 # with pkg-config; both must give the command's status, trace and files on the
 # test scenes. A shared library made of the installed static one must export
-# nothing of polymill's but its public calls.
+# nothing of polymill's but the public header's C calls.
 # usage: consumer_test.sh CMAKE BUILD_DIR PROGRAM MAKE_TEST_SCENE SOURCE_DIR CXX "CXX_FLAGS"
 #   the consumer is compiled as the library was: with its compiler and flags
 #   (a sanitizer's, another standard library's)
@@ -67,9 +67,8 @@ done
 
 # shellcheck disable=SC2086  # the flags are words
 if "$cxx" $cxx_flags -shared -o "$work/libwrapped.so" -Wl,--whole-archive "$library" -Wl,--no-whole-archive; then
-  exported=$(nm -DC --defined-only "$work/libwrapped.so" | grep 'polymill::' | sed 's/^.* [A-Za-z] //' | sed 's/(.*//' | sort)
-  public='polymill::convert
-polymill::run'
+  exported=$(nm -DC --defined-only "$work/libwrapped.so" | grep polymill | sed 's/^.* [A-Za-z] //' | sort)
+  public=$(grep -o '^POLYMILL_API [^(]*(' "$source/include/polymill/polymill.h" | sed 's/($//; s/.*[ *]//' | sort)
   [ "$exported" = "$public" ] || { fail "a shared library exports more than the public calls:"; echo "$exported"; }
 else
   fail "no shared library can link the installed one"

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "app/driver.h"
 #include "chunk/chunk_kinds.h"
+#include "polymill/polymill.h"
 #include "test_support.h"
 
 namespace polymill::test {
@@ -66,10 +67,12 @@ TEST(FarScene, ObjectsPastTwoGibibytesAreConvertedAndIndexed) {
     EXPECT_EQ(readFile(faces), (Bytes{0, 0, 0, 1, 0, 2, 0, 0, 0, 1, 0, 2}));
     EXPECT_EQ(readFile(mapping).size(), 2 * 3 * 8u);
 
-    const SceneIndex index = indexFile(scene.c_str());
-    ASSERT_EQ(index.objects.size(), 2u);
-    EXPECT_EQ(index.objects[1].name, "Far");
-    EXPECT_EQ(index.objects[1].firstVertex, 3u);
+    const Request request = newRequest();
+    polymill_request_set_scene_file(request.get(), scene.c_str());
+    const std::vector<Object> objects = objectsOf(runRequest(request).get());
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[1].name, "Far");
+    EXPECT_EQ(objects[1].firstVertex, 3u);
     std::filesystem::remove(fsPath(scene));
   }
 }

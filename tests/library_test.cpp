@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
 #include "app/objects_json.h"
 #include "chunk/chunk_kinds.h"
 #include "platform/memory.h"
@@ -67,30 +66,30 @@ TEST(Library, ConvertGivesTheCommandsStatusTraceAndFiles) {
   }
 }
 
-// A survey tells what convert tells before any file is written: its status,
+// A run of the scene in a file, with no files written and the trace's head
+// kept, tells what convert tells before any file is written: its status,
 // index, the trace's head and length and the files' sizes; of a scene in a
-// file as of one in memory, whose conversion is the same too.
-TEST(Library, ASurveyTellsWhatConvertGives) {
+// file as of one in memory.
+TEST(Library, AWalkAloneTellsWhatConvertGives) {
   TempDir folder;
   const std::string file = folder.path("scene.3ds");
   for (const Scene& scene : scenes()) {
     const Conversion whole = convert(scene.bytes);
     writeFile(file, scene.bytes);
-    expectSame(convertFile(file.c_str()), whole, scene.name);
-    EXPECT_EQ(objectsJson(convertFile(file.c_str()).objects), objectsJson(whole.objects)) << scene.name;
-    const Survey ofFile = polymill::survey(file.c_str(), 100);
-    const Survey survey = polymill::survey(scene.bytes, 100);
-    EXPECT_EQ(ofFile.status, survey.status) << scene.name;
-    EXPECT_EQ(ofFile.trace.kept, survey.trace.kept) << scene.name;
-    EXPECT_EQ(ofFile.trace.size, survey.trace.size) << scene.name;
-    EXPECT_EQ(survey.status, whole.status) << scene.name;
-    EXPECT_EQ(survey.trace.kept, whole.trace.substr(0, 100)) << scene.name;
-    EXPECT_EQ(survey.trace.size, whole.trace.size()) << scene.name;
-    EXPECT_EQ(objectsJson(survey.objects), objectsJson(whole.objects)) << scene.name;
+    const Request request = newRequest();
+    polymill_request_set_scene_file(request.get(), file.c_str());
+    polymill_request_set_trace_kept(request.get(), 100);
+    const Result walk = runRequest(request);
+    EXPECT_EQ(polymill_result_status(walk.get()), whole.status) << scene.name;
+    std::size_t kept = 0;
+    const char* head = polymill_result_trace(walk.get(), &kept);
+    EXPECT_EQ(std::string(head, kept), whole.trace.substr(0, 100)) << scene.name;
+    EXPECT_EQ(polymill_result_trace_size(walk.get()), whole.trace.size()) << scene.name;
+    EXPECT_EQ(objectsJson(objectsOf(walk.get())), objectsJson(whole.objects)) << scene.name;
     const auto sizeOf = [&](const std::optional<Bytes>& file) { return whole.status == 0 ? file->size() : 0; };
-    EXPECT_EQ(survey.files.vertices, sizeOf(whole.vertices)) << scene.name;
-    EXPECT_EQ(survey.files.faces, sizeOf(whole.faces)) << scene.name;
-    EXPECT_EQ(survey.files.mapping, sizeOf(whole.mapping)) << scene.name;
+    EXPECT_EQ(polymill_result_file_size(walk.get(), POLYMILL_VERTICES), sizeOf(whole.vertices)) << scene.name;
+    EXPECT_EQ(polymill_result_file_size(walk.get(), POLYMILL_FACES), sizeOf(whole.faces)) << scene.name;
+    EXPECT_EQ(polymill_result_file_size(walk.get(), POLYMILL_MAPPING), sizeOf(whole.mapping)) << scene.name;
   }
 }
 

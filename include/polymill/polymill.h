@@ -1,32 +1,258 @@
-#pragma once
+/*
+ * polymill: the triangle meshes of a 3DS scene as flat, headerless arrays
+ * (x y z, then a b c, then s t), with the trace of what was found and the
+ * index of the scene's objects in those arrays.
+ *
+ * The C API below compiles as C99 and as C++, and is what every binding
+ * (C++, Python, JavaScript, Rust, Go, C#, Java) calls; the C++ API at the
+ * end is inline over it. One run is described by a request, made with
+ * polymill_request_new and the setters, and gives one result.
+ *
+ * Every scene is safe, however malformed or hostile: it gives a status and a
+ * message, never a crash, a hang, a leak or an exception (nothing is thrown
+ * across this API). Memory is bounded by what the process can really use (its
+ * limits, its control group, the system's available memory), and runs on
+ * several threads share that bound: a run that finds no room ends with the
+ * message "Not enough memory for the mesh lists" while the others go on.
+ *
+ * Who owns what:
+ * - a request is the caller's, from polymill_request_new until
+ *   polymill_request_free; a result from polymill_run until polymill_result_free;
+ *   a buffer from polymill_buffer_new until it is given to a request (then the
+ *   library's) or freed with polymill_buffer_free. Nothing the library gives
+ *   is freed with free() or delete.
+ * - names and settings given to a request are copied, except scene bytes set
+ *   with polymill_request_set_scene_bytes, which are borrowed: they must stay
+ *   unchanged until polymill_run returns. A stream or writer given for the
+ *   trace is borrowed for the runs of the request.
+ * - every pointer a result gives (bytes, text, objects) lives as long as that
+ *   result; a file's bytes in memory may be changed in place (a loader's
+ *   arrays), nothing else it gives.
+ *
+ * Threads:
+ * - different requests and results may be used on different threads at once,
+ *   and polymill_run may run on many threads at once, each on a request of
+ *   its own.
+ * - a result may be read from many threads at once, except that
+ *   polymill_result_objects_json makes its text on first use: call it once
+ *   before sharing the result, or from one thread.
+ * - polymill_last_error is per thread.
+ *
+ * Requests can gain settings in later versions without breaking compiled
+ * callers: a request is an opaque handle changed through setters, and a
+ * result is read through functions, so neither has a layout a caller relies
+ * on. The one struct a caller reads, polymill_object, only ever grows at its
+ * end, and is reached by a pointer to each object, never by stepping through
+ * an array of them.
+ */
+#ifndef POLYMILL_POLYMILL_H
+#define POLYMILL_POLYMILL_H
 
-// polymill: the triangle meshes of a 3DS scene as flat, headerless,
-// big-endian arrays, with the trace of what was found. C++20.
-//
-// Both calls are safe for untrusted input: any scene, however malformed or
-// hostile, gives a status and a trace, never a crash, a hang or an exception.
-// Memory is bounded by what the process can really use (its limits, its
-// control group, the system's available memory): a scene that declares more
-// ends with the message "Not enough memory for the mesh lists" and status -1.
-// For `convert` that bound takes in what the call hands out (the files, the
-// trace, the index), and calls on several threads at once share it: a call
-// that finds no room ends with the message while the others go on.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
 
-#include <array>
-#include <cstdint>
-#include <cstdio>
-#include <optional>
-#include <span>
-#include <string>
-#include <vector>
-
-#if defined(__GNUC__) && !defined(_WIN32)
+#if defined(_WIN32) && defined(POLYMILL_BUILDING_DLL)
+#define POLYMILL_API __declspec(dllexport)
+#elif defined(_WIN32) && defined(POLYMILL_DLL)
+#define POLYMILL_API __declspec(dllimport)
+#elif defined(__GNUC__) && !defined(_WIN32)
 #define POLYMILL_API __attribute__((visibility("default")))
 #else
 #define POLYMILL_API
 #endif
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The library's version, "MAJOR.MINOR.PATCH". */
+POLYMILL_API const char* polymill_version(void);
+
+typedef struct polymill_request polymill_request;
+typedef struct polymill_result polymill_result;
+
+/* The three files of a run, as result functions name them. */
+enum polymill_file { POLYMILL_VERTICES = 0, POLYMILL_FACES = 1, POLYMILL_MAPPING = 2 };
+
+/* How files kept in memory hold their values: as the command writes them
+ * (big-endian), or as this host holds them, for loaders and viewers. The
+ * records are the same either way: x y z as 32-bit floats, a b c as unsigned
+ * 16-bit integers, s t as 32-bit floats, with every bit of every value kept. */
+enum polymill_byte_order { POLYMILL_BIG_ENDIAN = 0, POLYMILL_HOST_ORDER = 1 };
+
+/* A trace kept whole, with polymill_request_set_trace_kept. */
+#define POLYMILL_WHOLE_TRACE UINT64_MAX
+
+/* Takes `size` bytes of the trace; gives 0 when they were all taken. A writer
+ * that fails once gets no more of this run's trace, and the run goes on, as
+ * the command's does when its reader goes away. */
+typedef int (*polymill_write_fn)(void* context, const uint8_t* bytes, size_t size);
+
+/* A request, as polymill_request_new makes it: no scene (a run ends as one of
+ * a file that cannot be read), no output files but the walk's sizes with the
+ * mapping file counted, no trace. NULL when memory cannot be had. */
+POLYMILL_API polymill_request* polymill_request_new(void);
+POLYMILL_API void polymill_request_free(polymill_request* request); /* NULL does nothing */
+
+/* Each setter gives 0, or -1 with polymill_last_error saying why (a NULL
+ * request or name, memory that cannot be had); the request is then unchanged.
+ * A later setter of the same kind replaces an earlier one. */
+
+/* The scene in the named file (UTF-8), read as the command reads it: a file,
+ * a FIFO, "/dev/stdin" or another pipe, never held whole in memory. */
+POLYMILL_API int polymill_request_set_scene_file(polymill_request* request, const char* path);
+/* The scene in memory, borrowed: it stays unchanged until polymill_run returns. */
+POLYMILL_API int polymill_request_set_scene_bytes(polymill_request* request, const uint8_t* bytes, size_t size);
+/* Room for `size` bytes of a scene to hand over, or NULL when it cannot be had. */
+POLYMILL_API uint8_t* polymill_buffer_new(size_t size);
+POLYMILL_API void polymill_buffer_free(uint8_t* buffer); /* a buffer never given; NULL does nothing */
+/* The scene in a buffer from polymill_buffer_new, handed over: the next run
+ * releases it as it reads (its memory then serves the run), or
+ * polymill_request_free does. A request runs a handed-over scene once; later
+ * runs find no scene. On -1 the buffer is still the caller's. */
+POLYMILL_API int polymill_request_give_scene(polymill_request* request, uint8_t* buffer, size_t size);
+
+/* The output files by name (UTF-8), written exactly as `polymill scene v f m`
+ * writes them, with its checks that no output names the scene or another
+ * output. `mapping` NULL: no mapping file. */
+POLYMILL_API int polymill_request_set_output_files(polymill_request* request, const char* vertices, const char* faces,
+                                                   const char* mapping);
+/* The output files in memory, in the byte order asked (enum
+ * polymill_byte_order); with `mapping` 0, no mapping file is made. */
+POLYMILL_API int polymill_request_set_output_memory(polymill_request* request, int byte_order, int mapping);
+/* No file at all: the walk alone gives the status, the index and each file's
+ * size. With `mapping` 0, the mapping file is counted as not made. */
+POLYMILL_API int polymill_request_set_output_none(polymill_request* request, int mapping);
+
+/* The trace: not made at all (the default; the message that ends a failed run
+ * is still given); */
+POLYMILL_API int polymill_request_set_trace_none(polymill_request* request);
+/* kept in the result, its first `limit` bytes (POLYMILL_WHOLE_TRACE: all of
+ * it), with the length of all of it; */
+POLYMILL_API int polymill_request_set_trace_kept(polymill_request* request, uint64_t limit);
+/* kept in the result, its first `limit` bytes only: the rest is not even
+ * made, which saves a loader the time of a trace larger than its arrays, and
+ * polymill_result_trace_size then gives only the bytes kept; */
+POLYMILL_API int polymill_request_set_trace_head(polymill_request* request, uint64_t limit);
+/* written to a stream as the command prints it (on Windows, a stream of the C
+ * runtime the library uses); a stream that fails ends the trace, not the run; */
+POLYMILL_API int polymill_request_set_trace_stream(polymill_request* request, FILE* stream);
+/* or handed to `write`, in pieces of up to 256 KiB. */
+POLYMILL_API int polymill_request_set_trace_writer(polymill_request* request, polymill_write_fn write, void* context);
+
+/* Runs the request. NULL only for a NULL request or when not even the result
+ * can be had (polymill_last_error says which); every failure of the run itself
+ * is a result with status -1. */
+POLYMILL_API polymill_result* polymill_run(polymill_request* request);
+
+/* Runs the command line as the program does, `arguments` being the `count`
+ * words after the program's name: infile.3ds outVertexFile outFaceFile
+ * [outMappingFile]. The trace and every message go to `console`; gives the
+ * exit status, 0 or -1. */
+POLYMILL_API int polymill_run_command(const char* const* arguments, size_t count, FILE* console);
+
+POLYMILL_API void polymill_result_free(polymill_result* result); /* NULL does nothing */
+
+/* 0, or -1 as the program's entry function returns it. */
+POLYMILL_API int polymill_result_status(const polymill_result* result);
+/* The message that ended a failed run, as printed (it may begin or end with
+ * a newline); "" after a run that completed. Zero-terminated; `size` may be NULL. */
+POLYMILL_API const char* polymill_result_message(const polymill_result* result, size_t* size);
+
+/* 1 when the run made the file (or, with no outputs, would have made it), 0
+ * otherwise: after a scene that is not one only the vertex file is made, empty. */
+POLYMILL_API int polymill_result_file_made(const polymill_result* result, int file);
+/* The bytes the file holds (with no outputs: would hold); 0 after a failed run
+ * for each file not written. */
+POLYMILL_API uint64_t polymill_result_file_size(const polymill_result* result, int file);
+/* The file's bytes, for outputs in memory; NULL for a file not made, or when
+ * the outputs are not in memory. */
+POLYMILL_API const uint8_t* polymill_result_file_data(const polymill_result* result, int file);
+
+/* The trace kept (its first bytes, as asked), `kept` bytes of it, with "\n"
+ * line ends; "" when it is not kept. Zero-terminated; `kept` may be NULL. */
+POLYMILL_API const char* polymill_result_trace(const polymill_result* result, size_t* kept);
+/* The length of the whole trace, for a trace kept or written; 0 when none is made. */
+POLYMILL_API uint64_t polymill_result_trace_size(const polymill_result* result);
+
+/* One object of the scene, in file order, and where its records lie in each
+ * file. All objects share each file, and an object's face indices count from
+ * its own first vertex: a loader adds first_vertex to them to index the whole
+ * vertex file. The counts of all objects add up to each file's records. */
+typedef struct polymill_object {
+  uint64_t first_vertex, vertices, first_face, faces, first_mapping, mapping;
+  /* The smallest and largest x, y and z of its vertices, with
+   * POLYMILL_OBJECT_BOUNDED; NaNs do not count, so an axis whose values are
+   * all NaN has min +infinity and max -infinity. */
+  float min[3], max[3];
+  /* The name's bytes as read, `name_size` of them, then a zero byte; NULL for
+   * lists met before any object. */
+  const char* name;
+  size_t name_size;
+  uint32_t flags;
+} polymill_object;
+
+enum polymill_object_flags {
+  POLYMILL_OBJECT_MESH = 1,   /* a mesh chunk was met inside it (lights and cameras have none) */
+  POLYMILL_OBJECT_BOUNDED = 2 /* it has vertices, and min and max hold its bounds */
+};
+
+/* The object index: given after a run that completed, empty after one that failed. */
+POLYMILL_API size_t polymill_result_object_count(const polymill_result* result);
+/* The object at `index`, or NULL past the last. */
+POLYMILL_API const polymill_object* polymill_result_object(const polymill_result* result, size_t index);
+/* The index as JSON, as `polymill-objects` prints it, zero-terminated;
+ * `size` may be NULL. NULL, with polymill_last_error, when memory cannot be had. */
+POLYMILL_API const char* polymill_result_objects_json(polymill_result* result, size_t* size);
+
+/* Why the latest call on this thread that gave -1 or NULL failed; "" when none did. */
+POLYMILL_API const char* polymill_last_error(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
 namespace polymill {
+
+// The C++ API: owners of the C API's handles, and the two calls of earlier
+// versions, which run through them.
+
+struct RequestFree {
+  void operator()(polymill_request* request) const { polymill_request_free(request); }
+};
+struct ResultFree {
+  void operator()(polymill_result* result) const { polymill_result_free(result); }
+};
+using Request = std::unique_ptr<polymill_request, RequestFree>;
+using Result = std::unique_ptr<polymill_result, ResultFree>;
+
+// A fresh request; throws std::bad_alloc when memory cannot be had.
+inline Request newRequest() {
+  Request request(polymill_request_new());
+  if (request == nullptr) {
+    throw std::bad_alloc();
+  }
+  return request;
+}
+
+// Runs the request; throws std::bad_alloc when not even the result can be had.
+inline Result runRequest(const Request& request) {
+  Result result(polymill_run(request.get()));
+  if (result == nullptr) {
+    throw std::bad_alloc();
+  }
+  return result;
+}
 
 // The smallest and largest x, y and z of an object's vertices; NaNs do not
 // count, so an axis whose values are all NaN has min +infinity and max -infinity.
@@ -34,10 +260,7 @@ struct Bounds {
   std::array<float, 3> min, max;
 };
 
-// One object of the scene, in file order, and where its records lie in each
-// file. All objects share each file, and an object's face indices count from
-// its own first vertex: a loader adds firstVertex to them to index the whole
-// vertex file. The counts of all objects add up to each file's records.
+// One object of the scene, as polymill_object tells it.
 struct Object {
   std::optional<std::string> name;  // bytes as read, no zero byte; nullopt for lists before any object
   bool mesh;                        // a mesh chunk was met inside it (lights and cameras have none)
@@ -52,17 +275,70 @@ struct Conversion {
   std::vector<Object> objects;  // the object index; empty when status is -1
 };
 
+inline Object objectOf(const polymill_object& object) {
+  Object result{std::nullopt,         (object.flags & POLYMILL_OBJECT_MESH) != 0,
+                object.first_vertex,  object.vertices,
+                object.first_face,    object.faces,
+                object.first_mapping, object.mapping,
+                std::nullopt};
+  if (object.name != nullptr) {
+    result.name.emplace(object.name, object.name_size);
+  }
+  if ((object.flags & POLYMILL_OBJECT_BOUNDED) != 0) {
+    result.bounds =
+        Bounds{{object.min[0], object.min[1], object.min[2]}, {object.max[0], object.max[1], object.max[2]}};
+  }
+  return result;
+}
+
+inline std::vector<Object> objectsOf(const polymill_result* result) {
+  std::vector<Object> objects;
+  objects.reserve(polymill_result_object_count(result));
+  for (std::size_t i = 0; i < polymill_result_object_count(result); ++i) {
+    objects.push_back(objectOf(*polymill_result_object(result, i)));
+  }
+  return objects;
+}
+
+inline std::optional<std::vector<std::uint8_t>> fileOf(const polymill_result* result, int file) {
+  if (polymill_result_file_made(result, file) == 0) {
+    return std::nullopt;
+  }
+  const std::uint8_t* data = polymill_result_file_data(result, file);
+  return std::vector<std::uint8_t>(data, data + polymill_result_file_size(result, file));
+}
+
 // Converts a scene in memory as `polymill scene.3ds v f m` converts the file:
 // the same status and trace, and each output file's bytes exactly as that run
 // leaves them (x y z, then a b c, then s t, big-endian), or nullopt for a file
 // it would not have created (after a scene that is not one, only `vertices`
 // exists, empty), with the index of the scene's objects in those files.
 // Touches no file and no console; calls share nothing but the memory budget.
-POLYMILL_API Conversion convert(std::span<const std::uint8_t> scene);
+// Throws std::bad_alloc only when memory outside the run cannot be had.
+inline Conversion convert(std::span<const std::uint8_t> scene) {
+  const Request request = newRequest();
+  if (polymill_request_set_scene_bytes(request.get(), scene.data(), scene.size()) != 0 ||
+      polymill_request_set_output_memory(request.get(), POLYMILL_BIG_ENDIAN, 1) != 0 ||
+      polymill_request_set_trace_kept(request.get(), POLYMILL_WHOLE_TRACE) != 0) {
+    throw std::bad_alloc();
+  }
+  const Result result = runRequest(request);
+  std::size_t traceSize = 0;
+  const char* trace = polymill_result_trace(result.get(), &traceSize);
+  return {polymill_result_status(result.get()),    std::string(trace, traceSize),
+          fileOf(result.get(), POLYMILL_VERTICES), fileOf(result.get(), POLYMILL_FACES),
+          fileOf(result.get(), POLYMILL_MAPPING),  objectsOf(result.get())};
+}
 
 // Runs the command line as the program does, `arguments` being the words after
 // the program's name: infile.3ds outVertexFile outFaceFile [outMappingFile].
 // The trace and every message go to `console`; returns the exit status, 0 or -1.
-POLYMILL_API int run(std::span<const char* const> arguments, std::FILE* console);
+inline int run(std::span<const char* const> arguments, std::FILE* console) {
+  return polymill_run_command(arguments.data(), arguments.size(), console);
+}
 
 }  // namespace polymill
+
+#endif /* __cplusplus */
+
+#endif /* POLYMILL_POLYMILL_H */

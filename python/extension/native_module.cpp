@@ -8,16 +8,10 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <optional>
-#include <span>
-#include <string>
-#include <vector>
 
-#include "app/driver.h"
-#include "app/objects_json.h"
-#include "app/scene_files.h"
 #include "polymill/polymill.h"
 
 namespace {
@@ -33,84 +27,72 @@ auto withoutGil(Work work) {
   return work();
 }
 
-constexpr const char* kFileCapsule = "polymill.file";
+constexpr const char* kResultCapsule = "polymill.result";
 
-void releaseFile(PyObject* capsule) {
-  delete static_cast<std::vector<std::uint8_t>*>(PyCapsule_GetPointer(capsule, kFileCapsule));
+void releaseResult(PyObject* capsule) {
+  polymill_result_free(static_cast<polymill_result*>(PyCapsule_GetPointer(capsule, kResultCapsule)));
 }
 
 // A file's bytes for a loader, which makes an array of them where they lie:
-// (owner, address, size), the owner a capsule that frees them with the last
-// array that uses them. None for a file the program would not create.
-PyObject* ownedFile(std::optional<std::vector<std::uint8_t>>& file) {
-  auto* bytes = new std::vector<std::uint8_t>(std::move(*file));
-  PyObject* owner = PyCapsule_New(bytes, kFileCapsule, releaseFile);
-  if (owner == nullptr) {
-    delete bytes;
-    return nullptr;
-  }
-  return Py_BuildValue("(NKn)", owner, static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(bytes->data())),
-                       static_cast<Py_ssize_t>(bytes->size()));
+// (owner, address, size), the owner a capsule that frees the run's result
+// with the last array that uses any of its files.
+PyObject* ownedFile(PyObject* owner, const polymill_result* result, int file) {
+  Py_INCREF(owner);
+  return Py_BuildValue(
+      "(NKn)", owner,
+      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(polymill_result_file_data(result, file))),
+      static_cast<Py_ssize_t>(polymill_result_file_size(result, file)));
 }
 
 // A file's bytes as Python bytes, or for a loader as above; None for a file
 // the program would not create.
-PyObject* fileObject(std::optional<std::vector<std::uint8_t>>& file, bool forLoader) {
-  if (!file) {
+PyObject* fileObject(PyObject* owner, const polymill_result* result, int file, bool forLoader) {
+  if (polymill_result_file_made(result, file) == 0) {
     Py_RETURN_NONE;
   }
   if (forLoader) {
-    return ownedFile(file);
+    return ownedFile(owner, result, file);
   }
-  PyObject* object =
-      PyBytes_FromStringAndSize(reinterpret_cast<const char*>(file->data()), static_cast<Py_ssize_t>(file->size()));
-  std::vector<std::uint8_t>().swap(*file);
-  return object;
+  return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(polymill_result_file_data(result, file)),
+                                   static_cast<Py_ssize_t>(polymill_result_file_size(result, file)));
 }
 
-PyObject* boundsObject(const std::optional<polymill::Bounds>& bounds) {
-  if (!bounds) {
+PyObject* boundsObject(const polymill_object& object) {
+  if ((object.flags & POLYMILL_OBJECT_BOUNDED) == 0) {
     Py_RETURN_NONE;
   }
-  const auto& [min, max] = *bounds;
-  return Py_BuildValue("((ddd)(ddd))", double{min[0]}, double{min[1]}, double{min[2]}, double{max[0]}, double{max[1]},
-                       double{max[2]});
+  return Py_BuildValue("((ddd)(ddd))", double{object.min[0]}, double{object.min[1]}, double{object.min[2]},
+                       double{object.max[0]}, double{object.max[1]}, double{object.max[2]});
 }
 
-// (name, raw name, mesh, first vertex, vertices, first face, faces, first
-// mapping, mapping, bounds); the name as text is what a JSON reader of
-// polymill-objects' index gets.
-PyObject* objectTuple(const polymill::Object& object) {
-  PyObject* name = nullptr;
+// (raw name, mesh, first vertex, vertices, first face, faces, first mapping,
+// mapping, bounds); the package decodes the name.
+PyObject* objectTuple(const polymill_object& object) {
   PyObject* rawName = nullptr;
-  if (object.name) {
-    const std::string text = polymill::wellFormedUtf8(*object.name);
-    name = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
-    rawName = PyBytes_FromStringAndSize(object.name->data(), static_cast<Py_ssize_t>(object.name->size()));
+  if (object.name != nullptr) {
+    rawName = PyBytes_FromStringAndSize(object.name, static_cast<Py_ssize_t>(object.name_size));
   } else {
-    name = Py_None;
     rawName = Py_None;
     Py_INCREF(Py_None);
-    Py_INCREF(Py_None);
   }
-  PyObject* bounds = boundsObject(object.bounds);
-  if (name == nullptr || rawName == nullptr || bounds == nullptr) {
-    Py_XDECREF(name);
+  PyObject* bounds = boundsObject(object);
+  if (rawName == nullptr || bounds == nullptr) {
     Py_XDECREF(rawName);
     Py_XDECREF(bounds);
     return nullptr;
   }
   return Py_BuildValue(
-      "(NNNKKKKKKN)", name, rawName, PyBool_FromLong(object.mesh), static_cast<unsigned long long>(object.firstVertex),
-      static_cast<unsigned long long>(object.vertices), static_cast<unsigned long long>(object.firstFace),
-      static_cast<unsigned long long>(object.faces), static_cast<unsigned long long>(object.firstMapping),
-      static_cast<unsigned long long>(object.mapping), bounds);
+      "(NNKKKKKKN)", rawName, PyBool_FromLong((object.flags & POLYMILL_OBJECT_MESH) != 0),
+      static_cast<unsigned long long>(object.first_vertex), static_cast<unsigned long long>(object.vertices),
+      static_cast<unsigned long long>(object.first_face), static_cast<unsigned long long>(object.faces),
+      static_cast<unsigned long long>(object.first_mapping), static_cast<unsigned long long>(object.mapping), bounds);
 }
 
-PyObject* objectList(const std::vector<polymill::Object>& objects) {
-  PyObject* list = PyList_New(static_cast<Py_ssize_t>(objects.size()));
-  for (std::size_t i = 0; list != nullptr && i < objects.size(); ++i) {
-    PyObject* item = objectTuple(objects[i]);
+PyObject* objectList(const polymill_result* result) {
+  const std::size_t count = polymill_result_object_count(result);
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(count));
+  for (std::size_t i = 0; list != nullptr && i < count; ++i) {
+    PyObject* item = objectTuple(*polymill_result_object(result, i));
     if (item == nullptr) {
       Py_DECREF(list);
       return nullptr;
@@ -120,28 +102,33 @@ PyObject* objectList(const std::vector<polymill::Object>& objects) {
   return list;
 }
 
-// (status, trace, message, vertices, faces, mapping, objects).
-PyObject* conversionTuple(polymill::HeadedConversion& result, bool forLoader) {
-  polymill::Conversion& conversion = result.conversion;
-  PyObject* trace =
-      PyBytes_FromStringAndSize(conversion.trace.data(), static_cast<Py_ssize_t>(conversion.trace.size()));
-  std::string().swap(conversion.trace);
-  PyObject* vertices = fileObject(conversion.vertices, forLoader);
-  PyObject* faces = fileObject(conversion.faces, forLoader);
-  PyObject* mapping = fileObject(conversion.mapping, forLoader);
-  PyObject* objects = objectList(conversion.objects);
-  if (trace == nullptr || vertices == nullptr || faces == nullptr || mapping == nullptr || objects == nullptr) {
-    for (PyObject* made : {trace, vertices, faces, mapping, objects}) {
+PyObject* messageOf(const polymill_result* result) {
+  std::size_t size = 0;
+  const char* message = polymill_result_message(result, &size);
+  return PyUnicode_DecodeUTF8(message, static_cast<Py_ssize_t>(size), "replace");
+}
+
+// (status, trace, message, vertices, faces, mapping, objects), the result
+// going with `owner`, a capsule that frees it.
+PyObject* conversionTuple(PyObject* owner, bool forLoader) {
+  const auto* result = static_cast<const polymill_result*>(PyCapsule_GetPointer(owner, kResultCapsule));
+  std::size_t traceSize = 0;
+  const char* traceText = polymill_result_trace(result, &traceSize);
+  PyObject* trace = PyBytes_FromStringAndSize(traceText, static_cast<Py_ssize_t>(traceSize));
+  PyObject* message = messageOf(result);
+  PyObject* vertices = fileObject(owner, result, POLYMILL_VERTICES, forLoader);
+  PyObject* faces = fileObject(owner, result, POLYMILL_FACES, forLoader);
+  PyObject* mapping = fileObject(owner, result, POLYMILL_MAPPING, forLoader);
+  PyObject* objects = objectList(result);
+  if (trace == nullptr || message == nullptr || vertices == nullptr || faces == nullptr || mapping == nullptr ||
+      objects == nullptr) {
+    for (PyObject* made : {trace, message, vertices, faces, mapping, objects}) {
       Py_XDECREF(made);
     }
     return nullptr;
   }
-  return Py_BuildValue("(iNs#NNNN)", conversion.status, trace, result.message.data(),
-                       static_cast<Py_ssize_t>(result.message.size()), vertices, faces, mapping, objects);
+  return Py_BuildValue("(iNNNNNN)", polymill_result_status(result), trace, message, vertices, faces, mapping, objects);
 }
-
-// The trace's head that a call keeps: all of it for a negative limit.
-std::size_t traceLimitOf(long long limit) { return limit < 0 ? SIZE_MAX : static_cast<std::size_t>(limit); }
 
 // A name as the file system takes it (os.fsencode's bytes), with no zero byte inside.
 const char* fileNameOf(PyObject* bytes) {
@@ -157,23 +144,44 @@ const char* fileNameOf(PyObject* bytes) {
   return name;
 }
 
-// Memory the system refused outside the library's budget, as Python tells it.
-template <typename Call>
-PyObject* guarded(Call call) {
-  try {
-    return call();
-  } catch (const std::exception&) {
+// The request's handle, freed however the call ends.
+struct RequestHandle {
+  polymill_request* request = polymill_request_new();
+  ~RequestHandle() { polymill_request_free(request); }
+};
+
+// Runs the request without the GIL; its result goes into a capsule that frees it.
+PyObject* runInCapsule(polymill_request* request) {
+  polymill_result* result = withoutGil([&] { return polymill_run(request); });
+  if (result == nullptr) {
     return PyErr_NoMemory();
   }
+  PyObject* owner = PyCapsule_New(result, kResultCapsule, releaseResult);
+  if (owner == nullptr) {
+    polymill_result_free(result);
+  }
+  return owner;
 }
 
-// What `convert` gives for the trace limit asked, made without the GIL, as a tuple.
-template <typename Convert>
-PyObject* conversionOf(long long traceLimit, int forLoader, Convert convert) {
-  return guarded([&] {
-    polymill::HeadedConversion result = withoutGil([&] { return convert(traceLimitOf(traceLimit)); });
-    return conversionTuple(result, forLoader != 0);
-  });
+// The conversion the request describes once its scene is set: the files in
+// memory (in the host's order for a loader), the trace kept (whole for a
+// negative limit; for a loader, only its head is made), as a tuple.
+PyObject* conversionOf(polymill_request* request, long long traceLimit, bool forLoader) {
+  const bool whole = traceLimit < 0;
+  const std::uint64_t limit = whole ? POLYMILL_WHOLE_TRACE : static_cast<std::uint64_t>(traceLimit);
+  const int traced = forLoader && !whole ? polymill_request_set_trace_head(request, limit)
+                                         : polymill_request_set_trace_kept(request, limit);
+  if (traced != 0 ||
+      polymill_request_set_output_memory(request, forLoader ? POLYMILL_HOST_ORDER : POLYMILL_BIG_ENDIAN, 1) != 0) {
+    return PyErr_NoMemory();
+  }
+  PyObject* owner = runInCapsule(request);
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  PyObject* tuple = conversionTuple(owner, forLoader);
+  Py_DECREF(owner);
+  return tuple;
 }
 
 PyObject* convertBytes(PyObject*, PyObject* args) {
@@ -188,11 +196,13 @@ PyObject* convertBytes(PyObject*, PyObject* args) {
   if (PyBytes_AsStringAndSize(data, &bytes, &size) != 0) {
     return nullptr;
   }
+  const RequestHandle handle;
   // bytes never change, and `args` holds these while the GIL is released.
-  const std::span<const std::uint8_t> scene(reinterpret_cast<const std::uint8_t*>(bytes),
-                                            static_cast<std::size_t>(size));
-  return conversionOf(traceLimit, forLoader,
-                      [&](std::size_t limit) { return polymill::convertKeepingHead(scene, limit); });
+  if (handle.request == nullptr || polymill_request_set_scene_bytes(handle.request, reinterpret_cast<uint8_t*>(bytes),
+                                                                    static_cast<std::size_t>(size)) != 0) {
+    return PyErr_NoMemory();
+  }
+  return conversionOf(handle.request, traceLimit, forLoader != 0);
 }
 
 PyObject* convertFile(PyObject*, PyObject* args) {
@@ -206,27 +216,58 @@ PyObject* convertFile(PyObject*, PyObject* args) {
   if (name == nullptr) {
     return nullptr;
   }
-  return conversionOf(traceLimit, forLoader,
-                      [&](std::size_t limit) { return polymill::convertFileKeepingHead(name, limit); });
+  const RequestHandle handle;
+  if (handle.request == nullptr || polymill_request_set_scene_file(handle.request, name) != 0) {
+    return PyErr_NoMemory();
+  }
+  return conversionOf(handle.request, traceLimit, forLoader != 0);
 }
 
-PyObject* writeSceneFiles(PyObject*, PyObject* args) {
-  PyObject* scenePath = nullptr;
-  PyObject* stemPath = nullptr;
-  int mapping = 1;
-  if (!PyArg_ParseTuple(args, "SSp", &scenePath, &stemPath, &mapping)) {
+// The scene converted into the named files, its trace written to the file
+// `tracePath`: (status, message, the object index as JSON, or None after a
+// failed run). A trace that cannot be written whole fails the run.
+PyObject* convertIntoFiles(PyObject*, PyObject* args) {
+  PyObject* paths[5] = {};
+  if (!PyArg_ParseTuple(args, "SSSOS", &paths[0], &paths[1], &paths[2], &paths[3], &paths[4])) {
     return nullptr;
   }
-  const char* scene = fileNameOf(scenePath);
-  const char* stem = scene == nullptr ? nullptr : fileNameOf(stemPath);
-  if (stem == nullptr) {
-    return nullptr;
+  const char* names[5] = {};
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (paths[i] != Py_None && (names[i] = fileNameOf(paths[i])) == nullptr) {
+      return nullptr;
+    }
   }
-  return guarded([&] {
-    const polymill::SceneFilesResult result =
-        withoutGil([&] { return polymill::writeSceneFiles(scene, stem, mapping != 0); });
-    return Py_BuildValue("(is#)", result.status, result.message.data(), static_cast<Py_ssize_t>(result.message.size()));
+  const RequestHandle handle;
+  if (handle.request == nullptr || polymill_request_set_scene_file(handle.request, names[0]) != 0 ||
+      polymill_request_set_output_files(handle.request, names[1], names[2], names[3]) != 0) {
+    return PyErr_NoMemory();
+  }
+  std::FILE* trace = std::fopen(names[4], "wb");
+  if (trace == nullptr) {
+    return Py_BuildValue("(isO)", -1, "Error Opening File to write the Trace", Py_None);
+  }
+  polymill_request_set_trace_stream(handle.request, trace);
+  PyObject* owner = runInCapsule(handle.request);
+  const bool traceWritten = withoutGil([&] {
+    const bool written = std::ferror(trace) == 0;
+    return std::fclose(trace) == 0 && written;
   });
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  auto* result = static_cast<polymill_result*>(PyCapsule_GetPointer(owner, kResultCapsule));
+  PyObject* outcome = nullptr;
+  if (polymill_result_status(result) != 0) {
+    outcome = Py_BuildValue("(iNO)", -1, messageOf(result), Py_None);
+  } else if (!traceWritten) {
+    outcome = Py_BuildValue("(isO)", -1, "Error Writing the Trace", Py_None);
+  } else {
+    std::size_t size = 0;
+    const char* json = polymill_result_objects_json(result, &size);
+    outcome = json == nullptr ? PyErr_NoMemory() : Py_BuildValue("(iss#)", 0, "", json, static_cast<Py_ssize_t>(size));
+  }
+  Py_DECREF(owner);
+  return outcome;
 }
 
 PyMethodDef methods[] = {
@@ -235,8 +276,9 @@ PyMethodDef methods[] = {
      "mapping, objects)"},
     {"convert_file", convertFile, METH_VARARGS,
      "convert_file(path: bytes, trace_limit: int, for_loader: bool) -> the same, the scene read from the file"},
-    {"write_scene_files", writeSceneFiles, METH_VARARGS,
-     "write_scene_files(scene: bytes, stem: bytes, mapping: bool) -> (status, message)"},
+    {"convert_into_files", convertIntoFiles, METH_VARARGS,
+     "convert_into_files(scene: bytes, vertices: bytes, faces: bytes, mapping: bytes | None, trace: bytes) -> "
+     "(status, message, objects_json | None)"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -46,7 +46,7 @@ def convert_files(
         if first_with_stem[os.path.normcase(stem)] != index:
             result = SceneResult(path, -1, "Another scene of the batch has the name " + os.path.basename(stem))
         else:
-            status, message = _native.write_scene_files(os.fsencode(path), os.fsencode(stem), mapping)
+            status, message = _write_scene_files(path, stem, mapping)
             result = SceneResult(path, status, message)
         if progress is not None:
             progress(result, _size_of(path))
@@ -54,6 +54,47 @@ def convert_files(
 
     with ThreadPoolExecutor(max_workers=workers) as pool:
         return list(pool.map(convert_one, range(len(paths))))
+
+
+_KINDS = ("vertices", "faces", "mapping", "objects.json", "trace")
+
+
+def _write_scene_files(scene: str, stem: str, mapping: bool):
+    """Converts the scene into STEM.KIND, from one walk: each file is written
+    as STEM.partial.KIND and takes its own name only once all are whole (the
+    trace last, so that a build that finds the trace finds the rest). A scene
+    that fails leaves none of them, not even those an earlier run left."""
+    partial = stem + ".partial"
+    status, message = _convert_and_rename(scene, stem, partial, mapping)
+    if status != 0:
+        for kind in _KINDS:
+            for name in (partial, stem):
+                try:
+                    os.remove(name + "." + kind)
+                except OSError:
+                    pass
+    return status, message
+
+
+def _convert_and_rename(scene: str, stem: str, partial: str, mapping: bool):
+    names = {kind: os.fsencode(partial + "." + kind) for kind in _KINDS}
+    status, message, index = _native.convert_into_files(
+        os.fsencode(scene), names["vertices"], names["faces"], names["mapping"] if mapping else None, names["trace"]
+    )
+    if status != 0:
+        return -1, message.strip(" \n")
+    try:
+        with open(names["objects.json"], "wb") as json_file:
+            json_file.write(index.encode("utf-8"))
+    except OSError:
+        return -1, "Error Writing the Object Index"
+    try:
+        for kind in _KINDS:
+            if kind != "mapping" or mapping:
+                os.replace(names[kind], os.fsencode(stem + "." + kind))
+    except OSError:
+        return -1, "Error Naming the Files"
+    return 0, ""
 
 
 def _size_of(path: str) -> int:

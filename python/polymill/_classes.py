@@ -89,5 +89,7 @@ class ConversionError(ValueError):
 
 
 def object_of(fields) -> Object:
-    *counts, bounds = fields
-    return Object(*counts, Bounds(*bounds) if bounds is not None else None)
+    raw_name, *counts, bounds = fields
+    # As a web browser's decoder reads the bytes, as the JSON of polymill-objects gives them.
+    name = raw_name.decode("utf-8", "replace") if raw_name is not None else None
+    return Object(name, raw_name, *counts, Bounds(*bounds) if bounds is not None else None)

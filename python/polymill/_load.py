@@ -1,6 +1,7 @@
 """load: a scene's meshes as numpy arrays for a loader."""
 
 import os
+import sys
 
 from . import _native
 from ._classes import ConversionError, Scene, object_of
@@ -30,12 +31,12 @@ def load(source, *, trace: bool = False) -> Scene:
     if status != 0:
         raise ConversionError(status, head, message.strip())
     objects = [object_of(o) for o in objects]
-    vertex_array = _native_order(vertices, ">f4", 3)
-    face_array = _native_order(faces, ">u2", 3)
+    vertex_array = _host_array(vertices, "f4", 3)
+    face_array = _host_array(faces, "u2", 3)
     return Scene(
         vertices=vertex_array,
         faces=face_array,
-        mapping=_native_order(mapping, ">f4", 2) if mapping is not None else None,
+        mapping=_host_array(mapping, "f4", 2) if mapping is not None else None,
         triangles=_whole_indices(face_array, objects, np),
         objects=objects,
         trace=head,
@@ -43,33 +44,31 @@ def load(source, *, trace: bool = False) -> Scene:
 
 
 class _FileMemory:
-    """A file's bytes where the library left them, shown to numpy as an array
-    of records; the arrays made of it keep it, and so its owner, alive."""
+    """A file's bytes where the library left them, in the host's order, shown
+    to numpy as an array of records; the arrays made of it keep it, and so
+    its owner, alive."""
 
-    def __init__(self, owner, address: int, size: int, big_endian: str, columns: int):
+    def __init__(self, owner, address: int, size: int, typestr: str, columns: int):
         self._owner = owner
-        records = size // (int(big_endian[2:]) * columns)
+        records = size // (int(typestr[2:]) * columns)
         self.__array_interface__ = {
             "version": 3,
             "data": (address, False),
             "shape": (records, columns),
-            "typestr": big_endian,
+            "typestr": typestr,
         }
 
 
-def _native_order(file, big_endian: str, columns: int):
-    """A file's records as a writeable array in the host's byte order, made in
-    the file's own memory: the bytes are swapped in place, as bits (a NaN's
-    payload and a negative zero stay as they are)."""
+def _host_array(file, kind: str, columns: int):
+    """A file's records, which the library wrote in the host's order, as a
+    writeable array made in the file's own memory, every bit kept."""
     import numpy as np
 
     owner, address, size = file
+    typestr = ("<" if sys.byteorder == "little" else ">") + kind
     if size == 0:
-        return np.empty((0, columns), dtype=np.dtype(big_endian).newbyteorder("="))
-    records = np.asarray(_FileMemory(owner, address, size, big_endian, columns))
-    if records.dtype.isnative:
-        return records
-    return records.byteswap(inplace=True).view(records.dtype.newbyteorder("="))
+        return np.empty((0, columns), dtype=np.dtype(typestr))
+    return np.asarray(_FileMemory(owner, address, size, typestr, columns))
 
 
 def _whole_indices(faces, objects, np):

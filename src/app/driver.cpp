@@ -1,12 +1,15 @@
 #include "app/driver.h"
 
+#include <algorithm>
 #include <array>
-#include <memory>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "app/help_address.h"
 #include "chunk/chunk.h"
@@ -16,6 +19,8 @@
 #include "mesh/mesh_types.h"
 #include "mesh/object_index.h"
 #include "output/byte_writer.h"
+#include "output/mesh_writer.h"
+#include "output/output_file.h"
 #include "platform/console.h"
 #include "platform/file_names.h"
 #include "platform/memory.h"
@@ -37,11 +42,6 @@ void printUsage(ByteWriter& console) {
       "Try that.\n\nGoto ");
   console.text(helpAddress());
   console.text(" for more help if you\ncan't find what you need in the readme.txt\n");
-}
-
-// The one place that decides which output files a command line asks for.
-OutputTargets outputNamesOf(std::span<const char* const> arguments) {
-  return {arguments[1], arguments[2], arguments.size() >= kArgumentsWithMapping ? arguments[3] : nullptr};
 }
 
 // True when an output names the input itself, through any link: the outputs
@@ -108,19 +108,25 @@ std::optional<std::string_view> walkScene(InputStream& input, MeshLists& lists, 
 }
 
 // The run from the open input on: the vertex file is opened (created or
-// emptied) before anything is read, the scene walked and the files written.
-// Gives the message that ended a run that failed.
-std::optional<std::string_view> runConversion(InputStream& input, const OutputTargets& outputs,
+// emptied) before anything is read, when files are written at all, the scene
+// walked, its files' sizes noted in `sizes` and the files written. Gives the
+// message that ended a run that failed.
+std::optional<std::string_view> runConversion(InputStream& input, const OutputTargets& outputs, bool writeFiles,
                                               const platform::MemoryBudget& budget, ByteWriter& console,
-                                              ObjectIndex* index = nullptr) {
+                                              ObjectIndex* index, FileSizes& sizes) {
   MeshLists lists(input);
   OutputFile output;
-  output.open(outputs.vertices);  // a failure shows when the vertices are written
+  if (writeFiles) {
+    output.open(outputs.vertices);  // a failure shows when the vertices are written
+  }
   if (const std::optional<std::string_view> message = walkScene(input, lists, outputs, budget, console, index)) {
     return message;
   }
-  if (const std::optional<std::string_view> message = writeOutputs(lists, output, outputs, console)) {
-    return message;
+  sizes = fileSizesOf(lists);
+  if (writeFiles) {
+    if (const std::optional<std::string_view> message = writeOutputs(lists, output, outputs, console)) {
+      return message;
+    }
   }
   console.text(kComplete);
   return std::nullopt;
@@ -131,70 +137,126 @@ int statusOf(const std::optional<std::string_view>& failure) { return failure ? 
 constexpr std::string_view kOutputIsInput = "Output file is the same as the input file\n";
 constexpr std::string_view kOutputsCollide = "Output files are the same file\n";
 
-// The run of the named scene into the named files, once they are known not to destroy one another.
-std::optional<std::string_view> runNamedFiles(const char* scene, const OutputTargets& outputs,
-                                              const platform::MemoryBudget& budget, ByteWriter& console,
-                                              ObjectIndex* index = nullptr) {
-  InputStream input;
-  // A failure shows when the root is read; an input that is not there cannot be overwritten.
-  if (input.openFile(scene) && outputOverwritesInput(scene, outputs)) {
-    console.text(kOutputIsInput);
-    return kOutputIsInput;
+// Opens the request's scene, and gives the message of a run that must not go
+// on: named outputs that would destroy the scene or one another. A scene that
+// cannot be read shows when its root is read; one that is not there cannot be
+// overwritten.
+std::optional<std::string_view> openScene(InputStream& input, RunRequest& request, const OutputTargets& outputs,
+                                          ByteWriter& console) {
+  const bool namedOutputs = request.outputs == RunRequest::Outputs::files;
+  switch (request.scene) {
+    case RunRequest::Scene::file:
+      if (input.openFile(request.scenePath.c_str()) && namedOutputs &&
+          outputOverwritesInput(request.scenePath.c_str(), outputs)) {
+        console.text(kOutputIsInput);
+        return kOutputIsInput;
+      }
+      break;
+    case RunRequest::Scene::bytes:
+      input.openBytes(request.sceneBytes);
+      break;
+    case RunRequest::Scene::handed:
+      input.openOwnedBytes(std::move(request.handedScene), request.sceneBytes.size());
+      request.scene = RunRequest::Scene::none;  // it went with this run
+      break;
+    case RunRequest::Scene::none:
+      break;
   }
-  if (outputsCollide(outputs)) {
+  if (namedOutputs && outputsCollide(outputs)) {
     console.text(kOutputsCollide);
     return kOutputsCollide;
   }
-  return runConversion(input, outputs, budget, console, index);
+  return std::nullopt;
+}
+
+// Where the request's files go: named, into the outcome's memory, or nowhere.
+OutputTargets targetsOf(const RunRequest& request, RunOutcome& outcome) {
+  switch (request.outputs) {
+    case RunRequest::Outputs::files:
+      return {request.fileNames[0].c_str(), request.fileNames[1].c_str(),
+              request.mapping ? request.fileNames[2].c_str() : nullptr};
+    case RunRequest::Outputs::memory:
+      return {OutputTarget(outcome.files[0]), OutputTarget(outcome.files[1]),
+              request.mapping ? OutputTarget(outcome.files[2]) : OutputTarget(), request.order};
+    case RunRequest::Outputs::none:
+      break;
+  }
+  return {};
+}
+
+// Where the trace goes. A trace that is not made is a head of no bytes whose
+// length is not counted, so that the text past it is not even made.
+ByteWriter::Target traceTargetOf(const RunRequest& request, TextHead& head) {
+  switch (request.trace) {
+    case RunRequest::Trace::kept:
+    case RunRequest::Trace::head:
+      head.limit = static_cast<std::size_t>(std::min<std::uint64_t>(request.traceLimit, SIZE_MAX));
+      head.counted = request.trace == RunRequest::Trace::kept;
+      return &head;
+    case RunRequest::Trace::stream:
+      return request.traceStream;
+    case RunRequest::Trace::writer:
+      return &request.traceWriter;
+    case RunRequest::Trace::none:
+      break;
+  }
+  head.counted = false;
+  return &head;
 }
 
 // The message after a trace kept in memory that memory could not hold: in
 // the room the trace already has, at the cost of its last bytes if need be,
 // so that it needs no more.
-void appendShortage(std::string& trace) {
-  if (trace.capacity() >= kOutOfMemory.size() && trace.capacity() - trace.size() < kOutOfMemory.size()) {
-    trace.resize(trace.capacity() - kOutOfMemory.size());
-  }
-  trace.append(kOutOfMemory);
-}
-
 void appendShortage(TextHead& trace) {
-  appendShortage(trace.kept);  // a head that could not grow holds all of the trace so far
-  trace.size = trace.kept.size();
+  std::string& kept = trace.kept;
+  if (kept.capacity() >= kOutOfMemory.size() && kept.capacity() - kept.size() < kOutOfMemory.size()) {
+    kept.resize(kept.capacity() - kOutOfMemory.size());
+  }
+  kept.append(kOutOfMemory);
+  trace.size = kept.size();
 }
 
 #ifdef __cpp_exceptions
-void reportShortage(std::FILE* console) { std::fputs(kOutOfMemory.data(), console); }
-void reportShortage(std::string* console) { console->append(kOutOfMemory); }
-void reportShortage(TextHead* console) {
-  console->kept.append(kOutOfMemory);
-  console->size += kOutOfMemory.size();
+// The message of memory the system refused outside the budget, straight to the trace's target.
+void reportShortage(const ByteWriter::Target& target) {
+  std::visit(
+      [](auto* console) {
+        using Console = decltype(console);
+        if constexpr (std::is_same_v<Console, std::FILE*>) {
+          if (console != nullptr) {
+            std::fputs(kOutOfMemory.data(), console);
+          }
+        } else if constexpr (std::is_same_v<Console, const WriteCallback*>) {
+          console->write(console->context, reinterpret_cast<const std::uint8_t*>(kOutOfMemory.data()),
+                         kOutOfMemory.size());
+        } else if constexpr (std::is_same_v<Console, TextHead*>) {
+          console->kept.append(kOutOfMemory.substr(0, console->limit - std::min(console->limit, console->kept.size())));
+          console->size += kOutOfMemory.size();
+        }
+      },
+      target);
 }
 #endif
-
-bool isTerminal(std::FILE* console) { return platform::isTerminal(console); }
-bool isTerminal(std::string*) { return false; }
-bool isTerminal(TextHead*) { return false; }
 
 // What grows with the input stays within the budget; where the language has
 // exceptions, memory that the system refuses for anything else (a buffer, a
 // name) ends the run with the same message instead of ending the process.
-template <typename Console, typename Step>
-int catchingShortage(Console* consoleTarget, Step step) {
+template <typename Step>
+int catchingShortage(const ByteWriter::Target& target, Step step) {
 #ifdef __cpp_exceptions
   try {
     return step();
   } catch (const std::bad_alloc&) {
     // The console writer has flushed on the way out, so the message follows the trace.
     try {
-      reportShortage(consoleTarget);
+      reportShortage(target);
     } catch (const std::bad_alloc&) {
       // Not even the message fits: the status alone tells.
     }
     return -1;
   }
 #else
-  (void)consoleTarget;
+  (void)target;
   return step();
 #endif
 }
@@ -203,216 +265,103 @@ int catchingShortage(Console* consoleTarget, Step step) {
 // what the process can really use, so that a scene whose counts declare more
 // than that ends with a message, like every other failure, and never leaves
 // the process to the system's out-of-memory killer.
-template <typename Console, typename Step>
-int guarded(Console* consoleTarget, Step step) {
-  return catchingShortage(consoleTarget, [&] {
+template <typename Step>
+int guarded(const ByteWriter::Target& target, Step step) {
+  return catchingShortage(target, [&] {
     const std::uint64_t available = platform::memoryAvailable();  // reading it takes memory too
     const platform::MemoryBudget budget(available > kFixedNeeds ? available - kFixedNeeds : 0);
-    ByteWriter console(consoleTarget, isTerminal(consoleTarget));
+    std::FILE* const* stream = std::get_if<std::FILE*>(&target);
+    ByteWriter console(target, stream != nullptr && *stream != nullptr && platform::isTerminal(*stream));
     return step(console, budget);
   });
 }
 
-}  // namespace
-
-int run(std::span<const char* const> arguments, std::FILE* consoleStream) {
-  return guarded(consoleStream, [&](ByteWriter& console, const platform::MemoryBudget& budget) {
-    if (arguments.size() < kRequiredArguments) {
-      printUsage(console);
-      return -1;
+// Which files the run made and what each holds: in memory, as they stand;
+// named or none, those of a run that completed, as the walk counted them.
+// A run in memory or none that failed made the vertex file alone, empty.
+void noteFiles(const RunRequest& request, const FileSizes& sizes, RunOutcome& outcome) {
+  if (request.outputs == RunRequest::Outputs::memory) {
+    for (std::size_t file = 0; file < outcome.files.size(); ++file) {
+      outcome.made[file] = outcome.files[file].has_value();
+      outcome.sizes[file] = outcome.made[file] ? outcome.files[file]->size() : 0;
     }
-    return statusOf(runNamedFiles(arguments[0], outputNamesOf(arguments), budget, console));
-  });
+    return;
+  }
+  if (outcome.status != 0) {
+    outcome.made = {request.outputs == RunRequest::Outputs::none, false, false};
+    outcome.sizes = {};
+    return;
+  }
+  outcome.made = {true, true, request.mapping};
+  outcome.sizes = {sizes.vertices, sizes.faces, request.mapping ? sizes.mapping : 0};
 }
 
-FileRun convertIntoFiles(const char* scene, const OutputTargets& outputs, std::FILE* consoleStream) {
-  FileRun result;
-  result.status = guarded(consoleStream, [&](ByteWriter& console, const platform::MemoryBudget& budget) {
+// The run of the request, with the object index or without it.
+RunOutcome runOnce(RunRequest& request, bool withIndex) {
+  RunOutcome outcome;
+  TextHead head;
+  const ByteWriter::Target target = traceTargetOf(request, head);
+  const bool traceKept = request.trace == RunRequest::Trace::kept || request.trace == RunRequest::Trace::head;
+  std::optional<std::string_view> failure;
+  FileSizes sizes{};
+  bool traceHeld = true;
+  outcome.status = guarded(target, [&](ByteWriter& console, const platform::MemoryBudget& budget) {
     ObjectIndex index;
-    const std::optional<std::string_view> failure = runNamedFiles(scene, outputs, budget, console, &index);
-    result.message = failure.value_or("");
-    result.objects = failure ? std::vector<Object>{} : index.take();
+    const OutputTargets outputs = targetsOf(request, outcome);
+    InputStream input;
+    failure = openScene(input, request, outputs, console);
+    if (!failure) {
+      failure = runConversion(input, outputs, request.outputs != RunRequest::Outputs::none, budget, console,
+                              withIndex ? &index : nullptr, sizes);
+    }
+    outcome.traceSize = console.total();
+    // Only a trace kept in memory fails the run: a stream that fails ends the trace, as a reader that goes away.
+    traceHeld = console.flush() || !traceKept;
+    if (!failure && traceHeld && withIndex) {
+      outcome.objects = index.take();
+    }
     return statusOf(failure);
   });
-  if (result.status != 0 && result.message.empty()) {
-    result.message = kOutOfMemory;  // memory the system refused for anything else
-  }
-  return result;
-}
-
-int convertScene(std::span<const std::uint8_t> scene, const OutputTargets& outputs, std::FILE* consoleStream) {
-  return guarded(consoleStream, [&](ByteWriter& console, const platform::MemoryBudget& budget) {
-    InputStream input;
-    input.openBytes(scene);
-    return statusOf(runConversion(input, outputs, budget, console));
-  });
-}
-
-namespace {
-
-// Runs `step` (console, budget, index) with its trace kept in memory at
-// `trace`, and gives the status, the object index going to `objects` once the
-// run completed with all of its trace held. A trace that outgrew the budget
-// ends the call as a walk that outgrows it does: nullopt, the message
-// appended to the trace.
-template <typename Trace, typename Step>
-std::optional<int> runInMemory(Trace& trace, std::vector<Object>& objects, Step step) {
-  bool traceHeld = true;
-  const int status = guarded(&trace, [&](ByteWriter& console, const platform::MemoryBudget& budget) {
-    ObjectIndex index;
-    const int status = step(console, budget, index);
-    traceHeld = console.flush();
-    if (status == 0 && traceHeld) {
-      objects = index.take();
-    }
-    return status;
-  });
   if (!traceHeld) {
-    appendShortage(trace);
-    return std::nullopt;
+    appendShortage(head);
+    outcome.status = -1;
+    outcome.files = {std::vector<std::uint8_t>{}, std::nullopt, std::nullopt};  // the vertex file emptied, no other
+    failure = kOutOfMemory;
   }
-  return status;
-}
-
-// The conversion in memory of the scene `input` is opened on, its trace
-// going to `trace` (the whole of it, or its head), the message that ended a
-// failed run to `message`.
-template <typename Trace>
-Conversion convertInput(InputStream& input, Trace& trace, std::string_view& message) {
-  Conversion result{};
-  const std::optional<int> status = runInMemory(
-      trace, result.objects, [&](ByteWriter& console, const platform::MemoryBudget& budget, ObjectIndex& index) {
-        const OutputTargets outputs = {OutputTarget(result.vertices), OutputTarget(result.faces),
-                                       OutputTarget(result.mapping)};
-        const std::optional<std::string_view> failure = runConversion(input, outputs, budget, console, &index);
-        message = failure.value_or("");
-        return statusOf(failure);
-      });
-  if (!status) {
-    // The vertex file emptied and the others not made.
-    result = {-1, {}, std::vector<std::uint8_t>{}, std::nullopt, std::nullopt, {}};
-  } else {
-    result.status = *status;
+  outcome.message = failure.value_or("");
+  if (outcome.status != 0 && outcome.message.empty()) {
+    outcome.message = kOutOfMemory;  // memory the system refused for anything else
   }
-  if (result.status != 0 && (!status || message.empty())) {
-    message = kOutOfMemory;  // the trace, or memory the system refused for anything else
+  if (request.trace == RunRequest::Trace::none) {
+    outcome.traceSize = 0;
+  } else if (traceKept) {
+    outcome.traceSize = head.counted ? head.size : head.kept.size();
+    outcome.trace = std::move(head.kept);
   }
-  return result;
-}
-
-Conversion convertInput(InputStream& input) {
-  std::string trace;
-  std::string_view message;
-  Conversion result = convertInput(input, trace, message);
-  result.trace = std::move(trace);
-  return result;
-}
-
-HeadedConversion convertKeepingHead(InputStream& input, std::size_t traceLimit) {
-  TextHead trace;
-  trace.limit = traceLimit;
-  trace.counted = false;
-  HeadedConversion result{};
-  result.conversion = convertInput(input, trace, result.message);
-  result.conversion.trace = std::move(trace.kept);
-  return result;
+  noteFiles(request, sizes, outcome);
+  return outcome;
 }
 
 }  // namespace
 
-Conversion convert(std::span<const std::uint8_t> scene) {
-  InputStream input;
-  input.openBytes(scene);
-  return convertInput(input);
-}
+RunOutcome runRequest(RunRequest& request) { return runOnce(request, true); }
 
-namespace {
-
-// The survey of the scene `input` is opened on.
-Survey surveyInput(InputStream& input, std::size_t traceLimit) {
-  Survey result;
-  result.trace.limit = traceLimit;
-  const std::optional<int> status = runInMemory(
-      result.trace, result.objects, [&](ByteWriter& console, const platform::MemoryBudget& budget, ObjectIndex& index) {
-        MeshLists lists(input);
-        // The files that convert() writes in memory, claimed as it claims them.
-        std::optional<std::vector<std::uint8_t>> vertices;
-        std::optional<std::vector<std::uint8_t>> faces;
-        std::optional<std::vector<std::uint8_t>> mapping;
-        const OutputTargets outputs = {OutputTarget(vertices), OutputTarget(faces), OutputTarget(mapping)};
-        if (walkScene(input, lists, outputs, budget, console, &index)) {
-          return -1;
-        }
-        // Files claimed in memory are written whole: convert() completes as surely.
-        result.files = fileSizesOf(lists);
-        console.text(kComplete);
-        return 0;
-      });
-  result.status = status.value_or(-1);
-  if (result.status != 0) {
-    result.files = {};
+int runCommand(std::span<const char* const> arguments, std::FILE* consoleStream) {
+  if (arguments.size() < kRequiredArguments) {
+    ByteWriter console(consoleStream, consoleStream != nullptr && platform::isTerminal(consoleStream));
+    printUsage(console);
+    return -1;
   }
-  return result;
-}
-
-}  // namespace
-
-Survey survey(std::span<const std::uint8_t> scene, std::size_t traceLimit) {
-  InputStream input;
-  input.openBytes(scene);
-  return surveyInput(input, traceLimit);
-}
-
-Survey survey(const char* fileName, std::size_t traceLimit) {
-  InputStream input;
-  input.openFile(fileName);
-  return surveyInput(input, traceLimit);
-}
-
-SceneIndex indexFile(const char* fileName) {
-  SceneIndex result;
-  TextHead trace;  // the run's end is all the index needs of it
-  trace.counted = false;
-  result.status = guarded(&trace, [&](ByteWriter& console, const platform::MemoryBudget& budget) {
-    InputStream input;
-    input.openFile(fileName);  // a failure shows when the root is read
-    MeshLists lists(input);
-    ObjectIndex index;
-    if (const std::optional<std::string_view> message = walkScene(input, lists, {}, budget, console, &index)) {
-      result.message = *message;
-      return -1;
-    }
-    result.objects = index.take();
-    return 0;
-  });
-  if (result.status != 0 && result.message.empty()) {
-    result.message = kOutOfMemory;  // memory the system refused for anything else
-  }
-  return result;
-}
-
-Conversion convertFile(const char* fileName) {
-  InputStream input;
-  input.openFile(fileName);  // a failure shows when the root is read
-  return convertInput(input);
-}
-
-HeadedConversion convertKeepingHead(std::span<const std::uint8_t> scene, std::size_t traceLimit) {
-  InputStream input;
-  input.openBytes(scene);
-  return convertKeepingHead(input, traceLimit);
-}
-
-HeadedConversion convertFileKeepingHead(const char* fileName, std::size_t traceLimit) {
-  InputStream input;
-  input.openFile(fileName);  // a failure shows when the root is read
-  return convertKeepingHead(input, traceLimit);
-}
-
-Conversion convertOwned(std::unique_ptr<std::uint8_t[]> scene, std::size_t size) {
-  InputStream input;
-  input.openOwnedBytes(std::move(scene), size);
-  return convertInput(input);
+  RunRequest request;
+  request.scene = RunRequest::Scene::file;
+  request.scenePath = arguments[0];
+  request.outputs = RunRequest::Outputs::files;
+  request.mapping = arguments.size() >= kArgumentsWithMapping;
+  request.fileNames = {arguments[1], arguments[2], request.mapping ? arguments[3] : ""};
+  request.trace = RunRequest::Trace::stream;
+  request.traceStream = consoleStream;
+  // The command has no use for the index, whose bounds would cost it a little on every vertex.
+  return runOnce(request, false).status;
 }
 
 }  // namespace polymill

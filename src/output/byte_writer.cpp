@@ -93,6 +93,7 @@ bool ByteWriter::flush() {
 }
 
 void ByteWriter::drain() {
+  drained_ += used_;
   if (used_ > 0 && !failed_ && !deliver(buffer_.get(), used_)) {
     failed_ = true;
   }
@@ -131,6 +132,8 @@ bool ByteWriter::deliver(const char* data, std::size_t size) {
       [&](auto* target) {
         if constexpr (std::is_same_v<decltype(target), std::FILE*>) {
           return target != nullptr && std::fwrite(data, 1, size, target) == size;
+        } else if constexpr (std::is_same_v<decltype(target), const WriteCallback*>) {
+          return target->write(target->context, reinterpret_cast<const std::uint8_t*>(data), size) == 0;
         } else {
 #ifdef __cpp_exceptions
           try {

@@ -23,6 +23,13 @@ struct TextHead {
   bool counted = true;
 };
 
+// A function that takes written bytes, as a library's caller gives it: 0 when
+// it took them all.
+struct WriteCallback {
+  int (*write)(void* context, const std::uint8_t* bytes, std::size_t size);
+  void* context;
+};
+
 // A large buffer in front of a C stream, or of bytes kept in memory, so that
 // small values cost a copy and not a library call each. The first failed
 // write is remembered (in memory: memory that could not be had); what follows
@@ -30,7 +37,7 @@ struct TextHead {
 class ByteWriter {
  public:
   // What the bytes are handed to; a null stream takes none.
-  using Target = std::variant<std::FILE*, std::string*, std::vector<std::uint8_t>*, TextHead*>;
+  using Target = std::variant<std::FILE*, std::string*, std::vector<std::uint8_t>*, TextHead*, const WriteCallback*>;
 
   // `terminal` tells those who write text that it is shown on a terminal.
   explicit ByteWriter(Target target = static_cast<std::FILE*>(nullptr), bool terminal = false);
@@ -75,6 +82,9 @@ class ByteWriter {
   // Hands everything buffered to the target; false once any of it was lost.
   bool flush();
 
+  // How many bytes were written since the writer was made, delivered or not.
+  std::uint64_t total() const { return drained_ + used_; }
+
   static constexpr std::size_t kCapacity = std::size_t{1} << 18;
 
  private:
@@ -86,6 +96,7 @@ class ByteWriter {
   const TextHead* head_ = nullptr;  // the target, when it is a head not counted
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::uint64_t drained_ = 0;
   bool failed_ = false;
   bool terminal_;
 };

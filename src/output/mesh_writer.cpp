@@ -55,21 +55,48 @@ Failure writeFile(OutputFile& output, List& records, std::string_view cannotWrit
   return output.close() && allRead ? std::nullopt : report(console, cannotWrite);
 }
 
+template <ByteOrder order>
 char* storeVertex(char* out, const Vertex& vertex) {
-  out = storeBigEndian32(out, vertex.x.bits);
-  out = storeBigEndian32(out, vertex.y.bits);
-  return storeBigEndian32(out, vertex.z.bits);
+  out = store32<order>(out, vertex.x.bits);
+  out = store32<order>(out, vertex.y.bits);
+  return store32<order>(out, vertex.z.bits);
 }
 
+template <ByteOrder order>
 char* storeFace(char* out, const Face& face) {
-  out = storeBigEndian16(out, face.a);
-  out = storeBigEndian16(out, face.b);
-  return storeBigEndian16(out, face.c);
+  out = store16<order>(out, face.a);
+  out = store16<order>(out, face.b);
+  return store16<order>(out, face.c);
 }
 
+template <ByteOrder order>
 char* storeMapCoord(char* out, const MapCoord& coord) {
-  out = storeBigEndian32(out, coord.s.bits);
-  return storeBigEndian32(out, coord.t.bits);
+  out = store32<order>(out, coord.s.bits);
+  return store32<order>(out, coord.t.bits);
+}
+
+template <ByteOrder order>
+Failure writeAll(MeshLists& lists, OutputFile& output, const OutputTargets& targets, ByteWriter& console) {
+  if (Failure failure =
+          writeFile<kVertexRecord, storeVertex<order>>(output, lists.vertices, "Error Writing Vertices\n", console)) {
+    return failure;
+  }
+  if (Failure failure = openFile(output, targets.faces, "Error Opening File to write Faces\n", console)) {
+    return failure;
+  }
+  if (Failure failure =
+          writeFile<kFaceRecord, storeFace<order>>(output, lists.faces, "Error Writing Faces\n", console)) {
+    return failure;
+  }
+  if (!targets.mapping.given()) {
+    return std::nullopt;
+  }
+  if (Failure failure =
+          openFile(output, targets.mapping, "Error Opening File to write Mapping Coordinates\n", console)) {
+    return failure;
+  }
+  return writeFile<kMappingRecord, storeMapCoord<order>>(output, lists.mapping, "Error Writing Mapping Coordinates\n",
+                                                         console);
 }
 
 }  // namespace
@@ -97,25 +124,8 @@ Failure writeOutputs(MeshLists& lists, OutputFile& output, const OutputTargets& 
   if (!output.isOpen()) {
     return report(console, "Error Opening File to write Vertices\n");
   }
-  if (Failure failure =
-          writeFile<kVertexRecord, storeVertex>(output, lists.vertices, "Error Writing Vertices\n", console)) {
-    return failure;
-  }
-  if (Failure failure = openFile(output, targets.faces, "Error Opening File to write Faces\n", console)) {
-    return failure;
-  }
-  if (Failure failure = writeFile<kFaceRecord, storeFace>(output, lists.faces, "Error Writing Faces\n", console)) {
-    return failure;
-  }
-  if (!targets.mapping.given()) {
-    return std::nullopt;
-  }
-  if (Failure failure =
-          openFile(output, targets.mapping, "Error Opening File to write Mapping Coordinates\n", console)) {
-    return failure;
-  }
-  return writeFile<kMappingRecord, storeMapCoord>(output, lists.mapping, "Error Writing Mapping Coordinates\n",
-                                                  console);
+  return targets.order == ByteOrder::host ? writeAll<ByteOrder::host>(lists, output, targets, console)
+                                          : writeAll<ByteOrder::big>(lists, output, targets, console);
 }
 
 }  // namespace polymill

@@ -4,20 +4,24 @@
 #include <string_view>
 
 #include "mesh/mesh_types.h"
+#include "output/big_endian.h"
 #include "output/byte_writer.h"
 #include "output/output_file.h"
 
 namespace polymill {
 
 // The output files of a run, as named on the command line or kept in memory;
-// `mapping` is not given when no mapping file is to be written.
+// `mapping` is not given when no mapping file is to be written. Files in
+// memory may hold their values in the host's order instead of the files' own.
 struct OutputTargets {
   OutputTarget vertices;
   OutputTarget faces;
   OutputTarget mapping;
+  ByteOrder order = ByteOrder::big;
 };
 
-// Writes the lists as headerless big-endian arrays: the vertex file, on which
+// Writes the lists as headerless arrays, big-endian unless the targets ask
+// for the host's order: the vertex file, on which
 // `output` was opened at the start of the run (x y z, 4 bytes each), then the
 // face file (a b c, 2 bytes each; the flags are not written) and, when named,
 // the mapping file (s t, 4 bytes each), each file reopened on the same stream.

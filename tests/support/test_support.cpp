@@ -161,7 +161,11 @@ RunResult convertInMemory(const Bytes& scene, const OutputTargets& outputs) {
   const ExactBuffer buffer(scene);
   CapturedStream console;
   RunResult result;
-  result.status = convertScene(buffer.bytes(), outputs, console.get());
+  const Request request = newRequest();
+  polymill_request_set_scene_bytes(request.get(), buffer.bytes().data(), buffer.bytes().size());
+  polymill_request_set_output_files(request.get(), outputs.vertices.name, outputs.faces.name, outputs.mapping.name);
+  polymill_request_set_trace_stream(request.get(), console.get());
+  result.status = polymill_result_status(runRequest(request).get());
   result.console = console.text();
   return result;
 }

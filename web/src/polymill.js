@@ -7,32 +7,54 @@
 import { blobFiles, piecesOf } from './blob_files.js';
 import { ERRNO, FileSystemError, Wasi } from './wasi.js';
 
-// Where the module's result keeps each part: 32-bit little-endian fields, as
-// src/app/module_exports.cpp lays them out. A file is (data, size, present).
-const RESULT = { status: 0, trace: 4, vertices: 16, faces: 28, mapping: 40, objects: 52, objectCount: 56 };
-const SURVEY = { status: 0, trace: 4, sizes: 16, objects: 48, objectCount: 52 };
-const OBJECT = { size: 88, name: 0, nameSize: 4, flags: 8, min: 12, max: 24, counts: 40 };
-const FLAG = { named: 1, mesh: 2, bounded: 4 };
+// The library's C API, as the module exports it: a request described by its
+// setters, run once, and its result read through its functions. Pointers and
+// sizes are 32 bits; a 64-bit figure comes as a BigInt.
+const FILES = { vertices: 0, faces: 1, mapping: 2 };
+const BIG_ENDIAN = 0;
+const WHOLE_TRACE = 0xffffffffffffffffn;
+// polymill_object as the module lays it out: six 64-bit counts, then min and
+// max as floats, the name's address and size and the flags, each 32 bits.
+const OBJECT = { counts: 0, min: 48, max: 60, name: 72, nameSize: 76, flags: 80 };
+const FLAG = { mesh: 1, bounded: 2 };
 
-function objectsAt(view, at, count) {
-  const bytes = new Uint8Array(view.buffer);
+function objectsOf(api, result) {
+  const count = api.polymill_result_object_count(result);
+  const view = new DataView(api.memory.buffer);
+  const bytes = new Uint8Array(api.memory.buffer);
   const decoder = new TextDecoder();
   const floats = (from) => [0, 4, 8].map((offset) => view.getFloat32(from + offset, true));
   const objects = [];
-  for (let record = at; record < at + count * OBJECT.size; record += OBJECT.size) {
+  for (let i = 0; i < count; i += 1) {
+    const record = api.polymill_result_object(result, i);
     const flags = view.getUint32(record + OBJECT.flags, true);
     const name = view.getUint32(record + OBJECT.name, true);
-    const [firstVertex, vertices, firstFace, faces, firstMapping, mapping] = [0, 1, 2, 3, 4, 5].map((i) =>
-      view.getFloat64(record + OBJECT.counts + 8 * i, true),
+    const [firstVertex, vertices, firstFace, faces, firstMapping, mapping] = [0, 1, 2, 3, 4, 5].map((field) =>
+      Number(view.getBigUint64(record + OBJECT.counts + 8 * field, true)),
     );
     objects.push({
-      name: flags & FLAG.named ? decoder.decode(bytes.subarray(name, name + view.getUint32(record + OBJECT.nameSize, true))) : null,
+      name: name !== 0 ? decoder.decode(bytes.subarray(name, name + view.getUint32(record + OBJECT.nameSize, true))) : null,
       mesh: (flags & FLAG.mesh) !== 0,
       firstVertex, vertices, firstFace, faces, firstMapping, mapping,
       bounds: flags & FLAG.bounded ? { min: floats(record + OBJECT.min), max: floats(record + OBJECT.max) } : null,
     });
   }
   return objects;
+}
+
+// The trace the result kept, a view of the module's memory.
+function traceOf(api, result) {
+  const size = api.polymill_buffer_new(4);
+  const text = api.polymill_result_trace(result, size);
+  const kept = new DataView(api.memory.buffer).getUint32(size, true);
+  api.polymill_buffer_free(size);
+  return new Uint8Array(api.memory.buffer, text, kept);
+}
+
+function fileOf(api, result, file) {
+  if (!api.polymill_result_file_made(result, file)) return null;
+  const size = Number(api.polymill_result_file_size(result, file));
+  return new Uint8Array(api.memory.buffer, api.polymill_result_file_data(result, file), size);
 }
 
 // A browser shows the module no file: its memory is bounded by its 4 GiB alone.
@@ -49,34 +71,64 @@ const noFiles = {
 function instanceFor(module, size, memoryFiles) {
   const wasi = new Wasi({ args: ['polymill'], fileSystem: memoryFiles, console: { write: () => true } });
   const instance = new WebAssembly.Instance(module, wasi.imports());
-  const room = wasi.call(instance, 'polymill_scene_room', size);
+  const room = wasi.call(instance, 'polymill_buffer_new', size);
   if (room === 0) throw new RangeError(`a scene of ${size} bytes does not fit in the module's memory`);
   return { wasi, instance, room, size, sceneBytes: new Uint8Array(instance.exports.memory.buffer, room, size) };
 }
 
-const fileAt = (view, at) => {
-  const [data, size, present] = [0, 4, 8].map((field) => view.getUint32(at + field, true));
-  return present ? new Uint8Array(view.buffer, data, size) : null;
+// The exports of an instance, called as the module is called.
+function apiOf(wasi, instance) {
+  return new Proxy(instance.exports, {
+    get: (exports, name) => (name === 'memory' ? exports.memory : (...args) => wasi.call(instance, name, ...args)),
+  });
+}
+
+// A request of the instance's, with `describe` applied to it.
+function requestOf(api, describe) {
+  const request = api.polymill_request_new();
+  if (request === 0) throw new RangeError("the module's memory cannot hold a request");
+  describe(request);
+  return request;
+}
+
+// The files in memory as the command writes them, and the whole trace.
+const conversionRequest = (api, request) => {
+  api.polymill_request_set_output_memory(request, BIG_ENDIAN, 1);
+  api.polymill_request_set_trace_kept(request, WHOLE_TRACE);
 };
 
-// What takes a placed scene takes its size as placed: growing the module's
-// memory empties every view of it, `sceneBytes` too.
+// No file at all, and the trace's first `traceLimit` bytes with its whole length.
+const surveyRequest = (traceLimit) => (api, request) => {
+  api.polymill_request_set_output_none(request, 1);
+  api.polymill_request_set_trace_kept(request, BigInt(traceLimit));
+};
+
+// What goes with the scene: the room it was placed in is handed over.
+function placedScene(api, request, { room, size }) {
+  api.polymill_request_give_scene(request, room, size);
+}
 
 // Converts the scene placed in the instance's room, and reads the result.
 // The room goes to the conversion: nothing more can be asked of it.
 function converted({ wasi, instance, room, size }) {
-  const at = wasi.call(instance, 'polymill_convert', room, size);
-  return conversionAt(new DataView(instance.exports.memory.buffer), at);
+  const api = apiOf(wasi, instance);
+  const request = requestOf(api, (made) => {
+    placedScene(api, made, { room, size });
+    conversionRequest(api, made);
+  });
+  const result = api.polymill_run(request);
+  api.polymill_request_free(request);
+  return conversionAt(api, result);
 }
 
-function conversionAt(view, at) {
+function conversionAt(api, result) {
   return {
-    status: view.getInt32(at + RESULT.status, true),
-    trace: fileAt(view, at + RESULT.trace),
-    vertices: fileAt(view, at + RESULT.vertices),
-    faces: fileAt(view, at + RESULT.faces),
-    mapping: fileAt(view, at + RESULT.mapping),
-    objects: objectsAt(view, view.getUint32(at + RESULT.objects, true), view.getUint32(at + RESULT.objectCount, true)),
+    status: api.polymill_result_status(result),
+    trace: traceOf(api, result),
+    vertices: fileOf(api, result, FILES.vertices),
+    faces: fileOf(api, result, FILES.faces),
+    mapping: fileOf(api, result, FILES.mapping),
+    objects: objectsOf(api, result),
   };
 }
 
@@ -85,20 +137,29 @@ function conversionAt(view, at) {
 // bytes of the whole trace and of each file (null for one not made), objects}.
 // Nothing of it is left in the module's memory.
 function surveyed({ wasi, instance, room, size }, traceLimit) {
-  const at = wasi.call(instance, 'polymill_survey', room, size, traceLimit);
-  const survey = surveyAt(new DataView(instance.exports.memory.buffer), at);
-  wasi.call(instance, 'polymill_release_survey', at);
+  const api = apiOf(wasi, instance);
+  const request = requestOf(api, (made) => {
+    api.polymill_request_set_scene_bytes(made, room, size);
+    surveyRequest(traceLimit)(api, made);
+  });
+  const result = api.polymill_run(request);
+  api.polymill_request_free(request);
+  const survey = surveyAt(api, result);
+  api.polymill_result_free(result);
   return survey;
 }
 
-function surveyAt(view, at) {
-  const status = view.getInt32(at + SURVEY.status, true);
-  const [trace, vertices, faces, mapping] = [0, 1, 2, 3].map((i) => view.getFloat64(at + SURVEY.sizes + 8 * i, true));
+function surveyAt(api, result) {
+  const status = api.polymill_result_status(result);
+  const trace = Number(api.polymill_result_trace_size(result));
+  const [vertices, faces, mapping] = [FILES.vertices, FILES.faces, FILES.mapping].map((file) =>
+    Number(api.polymill_result_file_size(result, file)),
+  );
   return {
     status,
-    trace: fileAt(view, at + SURVEY.trace).slice(),
+    trace: traceOf(api, result).slice(),
     sizes: status === 0 ? { trace, vertices, faces, mapping } : { trace, vertices: null, faces: null, mapping: null },
-    objects: objectsAt(view, view.getUint32(at + SURVEY.objects, true), view.getUint32(at + SURVEY.objectCount, true)),
+    objects: objectsOf(api, result),
   };
 }
 
@@ -140,27 +201,33 @@ export async function stepsOf(module, blob) {
   if (typeof WebAssembly.Suspending === 'function') {
     const step = streamedStep(module, blob);
     return {
-      survey: async (traceLimit) => surveyAt(...(await step('polymill_survey_file', traceLimit))),
-      convert: async () => conversionAt(...(await step('polymill_convert_file'))),
+      survey: async (traceLimit) => step(surveyRequest(traceLimit), surveyAt),
+      convert: async () => step(conversionRequest, conversionAt),
     };
   }
   const scene = await placed(module, blob);
   return { survey: async (traceLimit) => surveyed(scene, traceLimit), convert: async () => converted(scene) };
 }
 
-// Calls an export that takes the name of the scene's file, in a fresh
-// instance that reads the Blob under that name; gives the instance's memory
-// and where the export's result lies in it.
+// Runs a request, described by `describe`, on the scene's file in a fresh
+// instance that reads the Blob under that name; gives what `read` reads of
+// the result.
 function streamedStep(module, blob) {
   const name = '/scene.3ds';
-  return async (exported, ...args) => {
+  return async (describe, read) => {
     const wasi = new Wasi({ args: ['polymill'], fileSystem: blobFiles(name, blob), console: { write: () => true } });
     const instance = new WebAssembly.Instance(module, wasi.imports({ suspending: true }));
+    const api = apiOf(wasi, instance);
     const bytes = new TextEncoder().encode(`${name}\0`);
-    const room = wasi.call(instance, 'polymill_scene_room', bytes.length);
+    const room = api.polymill_buffer_new(bytes.length);
     if (room === 0) throw new RangeError("the module's memory cannot hold a file's name");
-    new Uint8Array(instance.exports.memory.buffer, room, bytes.length).set(bytes);
-    const at = await wasi.callSuspending(instance, exported, room, ...args);
-    return [new DataView(instance.exports.memory.buffer), at];
+    new Uint8Array(api.memory.buffer, room, bytes.length).set(bytes);
+    const request = requestOf(api, (made) => {
+      api.polymill_request_set_scene_file(made, room);
+      describe(api, made);
+    });
+    api.polymill_buffer_free(room);
+    const result = await wasi.callSuspending(instance, 'polymill_run', request);
+    return read(api, result);
   };
 }

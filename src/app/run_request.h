@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/big_endian.h"
+#include "output/byte_writer.h"
+#include "polymill/polymill.h"
+
+namespace polymill {
+
+// What one run is asked to do: where its scene comes from, where its files
+// go, and what becomes of its trace. Every caller of the library describes
+// its run so, and the driver runs them all by one sequence.
+struct RunRequest {
+  enum class Scene { none, file, bytes, handed };
+  enum class Outputs { none, files, memory };
+  enum class Trace { none, kept, head, stream, writer };
+
+  Scene scene = Scene::none;
+  std::string scenePath;
+  std::span<const std::uint8_t> sceneBytes;
+  std::unique_ptr<std::uint8_t[]> handedScene;  // Scene::handed, whose size is sceneBytes'
+
+  Outputs outputs = Outputs::none;
+  bool mapping = true;  // whether the mapping file is made
+  std::array<std::string, 3> fileNames;
+  ByteOrder order = ByteOrder::big;
+
+  Trace trace = Trace::none;
+  std::uint64_t traceLimit = 0;
+  std::FILE* traceStream = nullptr;
+  WriteCallback traceWriter{};
+};
+
+// What a run gives: its status, the message that ended it when it failed (as
+// printed), each file's size and whether it was made, the files in memory,
+// the trace kept, the whole trace's length, and the object index.
+struct RunOutcome {
+  int status = -1;
+  std::string_view message;
+  std::array<bool, 3> made{};
+  std::array<std::uint64_t, 3> sizes{};
+  std::array<std::optional<std::vector<std::uint8_t>>, 3> files;
+  std::string trace;
+  std::uint64_t traceSize = 0;
+  std::vector<Object> objects;
+};
+
+}  // namespace polymill
