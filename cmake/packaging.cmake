@@ -9,10 +9,19 @@ if(TARGET polymill-objects)  # the module has the index in itself
   install(TARGETS polymill-objects RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 endif()
 
-# The library: its one header, the static library, a CMake package
-# (find_package(polymill), target polymill::polymill) and a pkg-config file,
-# both found relative to where they are installed, so any prefix serves.
+# The library: its one header, the static library and the shared one, a
+# CMake package (find_package(polymill): targets polymill::polymill, the
+# static library, and polymill::shared) and a pkg-config file, both found
+# relative to where they are installed, so any prefix serves. The shared
+# library itself is a package of its own (Library), named after its SONAME;
+# its link for the linker (libpolymill.so) goes with the rest.
 install(TARGETS polymill_core EXPORT polymillTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+if(TARGET polymill_shared)
+  install(TARGETS polymill_shared EXPORT polymillTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Library NAMELINK_COMPONENT Development
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Library
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+endif()
 install(FILES include/polymill/polymill.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/polymill COMPONENT Development)
 set(polymill_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/polymill)
 install(EXPORT polymillTargets NAMESPACE polymill:: DESTINATION ${polymill_cmake_dir} COMPONENT Development)
@@ -61,6 +70,8 @@ install(DIRECTORY examples/loaders examples/dask_batch DESTINATION ${CMAKE_INSTA
 # Each Debian package carries its own copyright and changelog.
 set(polymill_dev_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libpolymill-dev)
 install(FILES docs/copyright DESTINATION ${polymill_dev_doc_dir} COMPONENT Development)
+set(polymill_library_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libpolymill${PROJECT_VERSION_MAJOR})
+install(FILES docs/copyright DESTINATION ${polymill_library_doc_dir} COMPONENT Library)
 
 if(NOT WIN32)
   # The man page and changelog carry the project's version, compressed as Debian wants them.
@@ -79,6 +90,7 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
   install(FILES ${polymill_docs}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
   install(FILES ${polymill_docs}/changelog.gz DESTINATION ${polymill_dev_doc_dir} COMPONENT Development)
+  install(FILES ${polymill_docs}/changelog.gz DESTINATION ${polymill_library_doc_dir} COMPONENT Library)
 endif()
 
 set(CPACK_PACKAGE_NAME polymill)
@@ -114,6 +126,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_POLYMILL_OBJDUMP ${CMAKE_OBJDUMP})
   set(CPACK_POLYMILL_PROGRAMS ${PROJECT_BINARY_DIR}/polymill ${PROJECT_BINARY_DIR}/polymill-objects)
+  set(CPACK_POLYMILL_SHARED_LIBRARY ${PROJECT_BINARY_DIR}/libpolymill.so.${PROJECT_VERSION})
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
@@ -123,19 +136,42 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME polymill)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+# The shared library's package, named after its SONAME as Debian names them,
+# with a symbols file listing every call of the C API since the version that
+# brought it (cmake/polymill.symbols.in).
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libpolymill${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+string(JOIN "\n" CPACK_DEBIAN_LIBRARY_DESCRIPTION
+     "convert 3DS triangle meshes into arrays (shared library)"
+     "polymill's conversion as a shared library with a C interface, which C,"
+     "C++, Python (ctypes), Rust, Go, C# and Java can call: a 3DS scene from a"
+     "file, a pipe or memory, into files or memory (big-endian as the polymill"
+     "command writes them, or in the host's order), with its trace and the"
+     "index of its objects.")
+set(polymill_symbols ${PROJECT_BINARY_DIR}/debian/symbols)
+configure_file(cmake/polymill.symbols.in ${polymill_symbols} @ONLY)
+# ldconfig runs from a trigger, as Debian asks now (library_package_scripts.cmake).
+file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${polymill_symbols} ${PROJECT_BINARY_DIR}/debian/triggers)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/library_package_scripts.cmake)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libpolymill-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 string(JOIN "\n" CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-     "convert 3DS triangle meshes into big-endian arrays (C++ library)"
-     "polymill's conversion as a static C++20 library: one header,"
-     "<polymill/polymill.h>, whose polymill::convert turns a 3DS scene in"
-     "memory into its trace and its vertex, face and texture-mapping arrays,"
-     "exactly as the polymill command writes them. With a CMake package"
-     "(find_package(polymill), target polymill::polymill, the commands as"
-     "imported targets and polymill_add_meshes(), which converts a project's"
-     "scenes at build time) and a pkg-config file.")
-# The CMake package's build-time conversions run the commands of the polymill package.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "polymill (= ${PROJECT_VERSION})")
+     "convert 3DS triangle meshes into arrays (development files)"
+     "polymill's conversion for C and C++: the header <polymill/polymill.h>,"
+     "a C API with a C++ API over it, which turns a 3DS scene into its trace,"
+     "its vertex, face and texture-mapping arrays and the index of its"
+     "objects, exactly as the polymill command writes them; the link to the"
+     "shared library, the static library, a CMake package"
+     "(find_package(polymill), targets polymill::polymill (static) and"
+     "polymill::shared, the commands as imported targets and"
+     "polymill_add_meshes(), which converts a project's scenes at build time)"
+     "and a pkg-config file.")
+# The link leads to the shared library's package; the CMake package's
+# build-time conversions run the commands of the polymill package.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "libpolymill${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}), polymill (= ${PROJECT_VERSION})")
 
 # The Python package, where this build made its module: python3-polymill_VERSION_ARCH.deb.
 if(TARGET polymill_python)

@@ -215,6 +215,7 @@ POLYMILL_API const char* polymill_last_error(void);
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -236,11 +237,21 @@ struct ResultFree {
 using Request = std::unique_ptr<polymill_request, RequestFree>;
 using Result = std::unique_ptr<polymill_result, ResultFree>;
 
+// Memory outside a run that cannot be had: std::bad_alloc, or where the
+// language has no exceptions, the end of the process.
+[[noreturn]] inline void noMemory() {
+#ifdef __cpp_exceptions
+  throw std::bad_alloc();
+#else
+  std::abort();
+#endif
+}
+
 // A fresh request; throws std::bad_alloc when memory cannot be had.
 inline Request newRequest() {
   Request request(polymill_request_new());
   if (request == nullptr) {
-    throw std::bad_alloc();
+    noMemory();
   }
   return request;
 }
@@ -249,7 +260,7 @@ inline Request newRequest() {
 inline Result runRequest(const Request& request) {
   Result result(polymill_run(request.get()));
   if (result == nullptr) {
-    throw std::bad_alloc();
+    noMemory();
   }
   return result;
 }
@@ -320,7 +331,7 @@ inline Conversion convert(std::span<const std::uint8_t> scene) {
   if (polymill_request_set_scene_bytes(request.get(), scene.data(), scene.size()) != 0 ||
       polymill_request_set_output_memory(request.get(), POLYMILL_BIG_ENDIAN, 1) != 0 ||
       polymill_request_set_trace_kept(request.get(), POLYMILL_WHOLE_TRACE) != 0) {
-    throw std::bad_alloc();
+    noMemory();
   }
   const Result result = runRequest(request);
   std::size_t traceSize = 0;
