@@ -76,11 +76,14 @@ function instanceFor(module, size, memoryFiles) {
   return { wasi, instance, room, size, sceneBytes: new Uint8Array(instance.exports.memory.buffer, room, size) };
 }
 
-// The exports of an instance, called as the module is called.
+// The exports of an instance, each called as the module is called; `memory`
+// the instance's memory.
 function apiOf(wasi, instance) {
-  return new Proxy(instance.exports, {
-    get: (exports, name) => (name === 'memory' ? exports.memory : (...args) => wasi.call(instance, name, ...args)),
-  });
+  const api = { memory: instance.exports.memory };
+  for (const name of Object.keys(instance.exports)) {
+    if (name.startsWith('polymill_')) api[name] = (...args) => wasi.call(instance, name, ...args);
+  }
+  return api;
 }
 
 // A request of the instance's, with `describe` applied to it.
