@@ -17,8 +17,17 @@ namespace {
 constexpr int kFailure = -1;
 
 polymill_object objectView(const Object& object) {
-  polymill_object view{object.firstVertex, object.vertices, object.firstFace, object.faces, object.firstMapping,
-                       object.mapping, {}, {}, nullptr, 0, 0};
+  polymill_object view{object.firstVertex,
+                       object.vertices,
+                       object.firstFace,
+                       object.faces,
+                       object.firstMapping,
+                       object.mapping,
+                       {},
+                       {},
+                       nullptr,
+                       0,
+                       0};
   if (object.name) {
     view.name = object.name->c_str();
     view.name_size = object.name->size();

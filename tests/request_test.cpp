@@ -1,0 +1,312 @@
+// The C API's requests: every way a request can name its scene, place its
+// files and keep its trace gives what the command gives.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/objects_json.h"
+#include "chunk/chunk_kinds.h"
+#include "polymill/polymill.h"
+#include "scenes.h"
+#include "test_support.h"
+
+namespace polymill::test {
+namespace {
+
+struct Scene {
+  const char* name;
+  Bytes bytes;
+};
+
+std::vector<Scene> scenes() {
+  const Bytes textured = texturedScene();
+  return {
+      {"the worked example", workedExample()},
+      {"two textured objects", textured},
+      {"hostile counts and lengths", hostileScene()},
+      {"overlapping mapping lists", overlappingLists(MESH_MAPPING_LIST, 3)},
+      {"a scene cut short", Bytes(textured.begin(), textured.begin() + 300)},
+      {"not a scene", {'t', 'e', 'x', 't'}},
+      {"nothing", {}},
+  };
+}
+
+std::string traceOf(const polymill_result* result) {
+  std::size_t kept = 0;
+  const char* text = polymill_result_trace(result, &kept);
+  return {text, kept};
+}
+
+std::string messageOf(const polymill_result* result) {
+  std::size_t size = 0;
+  const char* text = polymill_result_message(result, &size);
+  return {text, size};
+}
+
+// The files' bytes with each value's bytes in the host's order: what a
+// request for host-order arrays must give.
+std::optional<Bytes> inHostOrder(const std::optional<Bytes>& bigEndian, std::size_t valueSize) {
+  if (!bigEndian || std::endian::native == std::endian::big) {
+    return bigEndian;
+  }
+  Bytes swapped = *bigEndian;
+  for (std::size_t at = 0; at + valueSize <= swapped.size(); at += valueSize) {
+    std::reverse(swapped.begin() + static_cast<std::ptrdiff_t>(at),
+                 swapped.begin() + static_cast<std::ptrdiff_t>(at + valueSize));
+  }
+  return swapped;
+}
+
+// Where a request's scene comes from.
+struct Source {
+  const char* name;
+  std::function<void(polymill_request*, const Bytes&, const std::string& file)> set;
+};
+
+const Source kSources[] = {
+    {"borrowed bytes",
+     [](polymill_request* request, const Bytes& scene, const std::string&) {
+       ASSERT_EQ(polymill_request_set_scene_bytes(request, scene.data(), scene.size()), 0);
+     }},
+    {"a file", [](polymill_request* request, const Bytes&,
+                  const std::string& file) { ASSERT_EQ(polymill_request_set_scene_file(request, file.c_str()), 0); }},
+    {"bytes handed over",
+     [](polymill_request* request, const Bytes& scene, const std::string&) {
+       std::uint8_t* buffer = polymill_buffer_new(scene.size());
+       ASSERT_NE(buffer, nullptr);
+       std::copy(scene.begin(), scene.end(), buffer);
+       ASSERT_EQ(polymill_request_give_scene(request, buffer, scene.size()), 0);
+     }},
+};
+
+// From every source, the files in memory in either order and the trace kept
+// whole are convert()'s, which the command's own tests hold to the command.
+TEST(Request, EverySourceAndByteOrderGivesTheCommandsFiles) {
+  TempDir folder;
+  const std::string file = folder.path("scene.3ds");
+  for (const Scene& scene : scenes()) {
+    writeFile(file, scene.bytes);
+    const Conversion expected = convert(scene.bytes);
+    for (const Source& source : kSources) {
+      for (const int order : {POLYMILL_BIG_ENDIAN, POLYMILL_HOST_ORDER}) {
+        SCOPED_TRACE(std::string(scene.name) + ", " + source.name + (order == POLYMILL_HOST_ORDER ? ", host" : ""));
+        const Request request = newRequest();
+        source.set(request.get(), scene.bytes, file);
+        polymill_request_set_output_memory(request.get(), order, 1);
+        polymill_request_set_trace_kept(request.get(), POLYMILL_WHOLE_TRACE);
+        const Result result = runRequest(request);
+        EXPECT_EQ(polymill_result_status(result.get()), expected.status);
+        EXPECT_EQ(traceOf(result.get()), expected.trace);
+        EXPECT_EQ(polymill_result_trace_size(result.get()), expected.trace.size());
+        const bool host = order == POLYMILL_HOST_ORDER;
+        EXPECT_EQ(fileOf(result.get(), POLYMILL_VERTICES),
+                  host ? inHostOrder(expected.vertices, 4) : expected.vertices);
+        EXPECT_EQ(fileOf(result.get(), POLYMILL_FACES), host ? inHostOrder(expected.faces, 2) : expected.faces);
+        EXPECT_EQ(fileOf(result.get(), POLYMILL_MAPPING), host ? inHostOrder(expected.mapping, 4) : expected.mapping);
+        EXPECT_EQ(objectsJson(objectsOf(result.get())), objectsJson(expected.objects));
+        EXPECT_EQ(messageOf(result.get()).empty(), expected.status == 0);
+        EXPECT_TRUE(expected.status == 0 || expected.trace.ends_with(messageOf(result.get())));
+      }
+    }
+  }
+}
+
+// Arrays in the host's order read as the values themselves, where a loader
+// takes them: the worked example's vertices, faces and mapping coordinates.
+TEST(Request, HostOrderArraysHoldTheValues) {
+  const Bytes scene = workedExample();
+  const Request request = newRequest();
+  polymill_request_set_scene_bytes(request.get(), scene.data(), scene.size());
+  polymill_request_set_output_memory(request.get(), POLYMILL_HOST_ORDER, 1);
+  const Result result = runRequest(request);
+  const auto values = [&]<typename Value>(int file, Value) {
+    std::vector<Value> read(polymill_result_file_size(result.get(), file) / sizeof(Value));
+    std::memcpy(read.data(), polymill_result_file_data(result.get(), file), read.size() * sizeof(Value));
+    return read;
+  };
+  EXPECT_EQ(values(POLYMILL_VERTICES, 0.0F), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(values(POLYMILL_FACES, std::uint16_t{}), (std::vector<std::uint16_t>{0, 1, 2}));
+  EXPECT_EQ(values(POLYMILL_MAPPING, 0.0F), (std::vector<float>{0, 0, 1, 0, 0, 1}));
+}
+
+// Writes each piece of the trace it is given, as a caller's writer does.
+int appendPiece(void* context, const std::uint8_t* bytes, std::size_t size) {
+  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), size);
+  return 0;
+}
+
+// Every way of keeping the trace, with no files at all: the trace as far as
+// it is kept, its length where it is known, and the files' sizes.
+TEST(Request, EveryTraceWithTheWalkAlone) {
+  struct Way {
+    const char* name;
+    std::function<void(polymill_request*, std::string& written, CapturedStream& stream)> set;
+    std::function<std::string(const std::string& whole)> kept;  // what polymill_result_trace gives
+    std::function<std::uint64_t(const std::string& whole)> size;
+  };
+  const Way ways[] = {
+      {"none",
+       [](polymill_request* request, std::string&, CapturedStream&) { polymill_request_set_trace_none(request); },
+       [](const std::string&) { return std::string(); }, [](const std::string&) { return 0; }},
+      {"its first 40 bytes, counted",
+       [](polymill_request* request, std::string&, CapturedStream&) { polymill_request_set_trace_kept(request, 40); },
+       [](const std::string& whole) { return whole.substr(0, 40); },
+       [](const std::string& whole) { return whole.size(); }},
+      {"its first 40 bytes alone",
+       [](polymill_request* request, std::string&, CapturedStream&) { polymill_request_set_trace_head(request, 40); },
+       [](const std::string& whole) { return whole.substr(0, 40); },
+       [](const std::string& whole) { return std::min<std::size_t>(whole.size(), 40); }},
+      {"to a stream",
+       [](polymill_request* request, std::string&, CapturedStream& stream) {
+         polymill_request_set_trace_stream(request, stream.get());
+       },
+       [](const std::string&) { return std::string(); }, [](const std::string& whole) { return whole.size(); }},
+      {"to a writer",
+       [](polymill_request* request, std::string& written, CapturedStream&) {
+         polymill_request_set_trace_writer(request, appendPiece, &written);
+       },
+       [](const std::string&) { return std::string(); }, [](const std::string& whole) { return whole.size(); }},
+  };
+  for (const Scene& scene : scenes()) {
+    const Conversion expected = convert(scene.bytes);
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(scene.name) + ", trace " + way.name);
+      std::string written;
+      CapturedStream stream;
+      const Request request = newRequest();
+      polymill_request_set_scene_bytes(request.get(), scene.bytes.data(), scene.bytes.size());
+      way.set(request.get(), written, stream);
+      const Result result = runRequest(request);
+      EXPECT_EQ(polymill_result_status(result.get()), expected.status);
+      EXPECT_EQ(traceOf(result.get()), way.kept(expected.trace));
+      EXPECT_EQ(polymill_result_trace_size(result.get()), way.size(expected.trace));
+      if (std::string(way.name) == "to a stream") {
+        written = stream.text();
+      }
+      EXPECT_TRUE(written.empty() || written == expected.trace);
+      const auto sizeOf = [&](const std::optional<Bytes>& file) { return expected.status == 0 ? file->size() : 0; };
+      EXPECT_EQ(polymill_result_file_size(result.get(), POLYMILL_VERTICES), sizeOf(expected.vertices));
+      EXPECT_EQ(polymill_result_file_size(result.get(), POLYMILL_MAPPING), sizeOf(expected.mapping));
+      EXPECT_EQ(polymill_result_file_made(result.get(), POLYMILL_FACES), expected.faces.has_value());
+      EXPECT_EQ(polymill_result_file_data(result.get(), POLYMILL_VERTICES), nullptr);
+      EXPECT_EQ(objectsJson(objectsOf(result.get())), objectsJson(expected.objects));
+    }
+  }
+}
+
+// Named files are written as the command writes them, with its checks that
+// no output destroys the scene or another output.
+TEST(Request, NamedFilesAreTheCommands) {
+  TempDir folder;
+  const std::string scene = folder.path("scene.3ds");
+  const std::string v = folder.path("v"), f = folder.path("f"), m = folder.path("m");
+  writeFile(scene, texturedScene());
+  const Conversion expected = convert(texturedScene());
+  struct Case {
+    const char* name;
+    std::string vertices, faces;
+    const char* mapping;
+    std::string message;  // "" for a run that completes
+  };
+  const Case cases[] = {
+      {"three files", v, f, m.c_str(), ""},
+      {"no mapping file", v, f, nullptr, ""},
+      {"the scene as the face file", v, scene, m.c_str(), "Output file is the same as the input file\n"},
+      {"one file twice", v, v, m.c_str(), "Output files are the same file\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::filesystem::remove(fsPath(m));
+    const Request request = newRequest();
+    polymill_request_set_scene_file(request.get(), scene.c_str());
+    polymill_request_set_output_files(request.get(), test.vertices.c_str(), test.faces.c_str(), test.mapping);
+    const Result result = runRequest(request);
+    EXPECT_EQ(messageOf(result.get()), test.message);
+    EXPECT_EQ(readFile(scene), texturedScene());
+    if (!test.message.empty()) {
+      EXPECT_EQ(polymill_result_status(result.get()), -1);
+      continue;
+    }
+    EXPECT_EQ(polymill_result_status(result.get()), 0);
+    EXPECT_EQ(readFile(v), *expected.vertices);
+    EXPECT_EQ(readFile(f), *expected.faces);
+    EXPECT_EQ(std::filesystem::exists(fsPath(m)), test.mapping != nullptr);
+    EXPECT_EQ(polymill_result_file_size(result.get(), POLYMILL_MAPPING), test.mapping ? expected.mapping->size() : 0);
+    EXPECT_EQ(objectsJson(objectsOf(result.get())), objectsJson(expected.objects));
+  }
+}
+
+// A handed-over scene goes with its run: the next run of the request finds none.
+TEST(Request, AHandedOverSceneServesOneRun) {
+  const Bytes scene = texturedScene();
+  const Request request = newRequest();
+  std::uint8_t* buffer = polymill_buffer_new(scene.size());
+  std::copy(scene.begin(), scene.end(), buffer);
+  ASSERT_EQ(polymill_request_give_scene(request.get(), buffer, scene.size()), 0);
+  EXPECT_EQ(polymill_result_status(runRequest(request).get()), 0);
+  EXPECT_EQ(messageOf(runRequest(request).get()), "Error reading File\n");
+}
+
+// Misuse is refused with a reason, never a crash.
+TEST(Request, MisuseIsRefusedWithAReason) {
+  const Request request = newRequest();
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+  };
+  const Case cases[] = {
+      {"no request", [] { return polymill_request_set_trace_none(nullptr); }},
+      {"no scene name", [&] { return polymill_request_set_scene_file(request.get(), nullptr); }},
+      {"no scene bytes", [&] { return polymill_request_set_scene_bytes(request.get(), nullptr, 4); }},
+      {"no buffer", [&] { return polymill_request_give_scene(request.get(), nullptr, 4); }},
+      {"no vertex file", [&] { return polymill_request_set_output_files(request.get(), nullptr, "f", nullptr); }},
+      {"no such byte order", [&] { return polymill_request_set_output_memory(request.get(), 7, 1); }},
+      {"no stream", [&] { return polymill_request_set_trace_stream(request.get(), nullptr); }},
+      {"no writer", [&] { return polymill_request_set_trace_writer(request.get(), nullptr, nullptr); }},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(test.call(), -1) << test.name;
+    EXPECT_STRNE(polymill_last_error(), "") << test.name;
+  }
+  EXPECT_EQ(polymill_run(nullptr), nullptr);
+  EXPECT_EQ(polymill_result_status(nullptr), -1);
+  EXPECT_EQ(polymill_result_object(nullptr, 0), nullptr);
+  EXPECT_EQ(polymill_result_file_made(runRequest(request).get(), 3), 0);
+  // A request left as made is a scene that cannot be read.
+  EXPECT_EQ(messageOf(runRequest(request).get()), "Error reading File\n");
+}
+
+// Runs on many threads at once, each on a request of its own, all give the same.
+TEST(Request, RunsOnManyThreadsAgree) {
+  const Bytes scene = texturedScene();
+  const Conversion expected = convert(scene);
+  std::vector<std::optional<Bytes>> vertices(8);
+  std::vector<std::thread> threads;
+  for (std::optional<Bytes>& each : vertices) {
+    threads.emplace_back([&] {
+      const Request request = newRequest();
+      polymill_request_set_scene_bytes(request.get(), scene.data(), scene.size());
+      polymill_request_set_output_memory(request.get(), POLYMILL_BIG_ENDIAN, 1);
+      each = fileOf(runRequest(request).get(), POLYMILL_VERTICES);
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (const std::optional<Bytes>& each : vertices) {
+    EXPECT_EQ(each, expected.vertices);
+  }
+}
+
+}  // namespace
+}  // namespace polymill::test
