@@ -1,8 +1,8 @@
 # One build step of polymill_add_meshes: converts SCENE into OUTPUT.vertices,
 # .faces, .mapping (when MAPPING is true), .objects.json and .trace, with the
-# commands POLYMILL and POLYMILL_OBJECTS. The files are written under other
-# names first and take theirs only when both commands succeeded, so that a
-# failed step leaves none behind for the next build to trust.
+# command POLYMILL_OBJECTS. The files are written under other names first and
+# take theirs only when the command succeeded, so that a failed step leaves
+# none behind for the next build to trust.
 cmake_minimum_required(VERSION 3.25)
 set(kinds vertices faces)
 if(MAPPING)
@@ -26,21 +26,16 @@ function(discard_and_fail message)
   message(FATAL_ERROR "polymill could not convert ${SCENE}")
 endfunction()
 
-execute_process(COMMAND "${POLYMILL}" "${SCENE}" ${files} OUTPUT_FILE "${partial}.trace" RESULT_VARIABLE status)
-if(NOT status EQUAL 0 AND NOT EXISTS "${partial}.trace")
-  discard_and_fail("${POLYMILL}: ${status}")
-elseif(NOT status EQUAL 0)
-  # The program's message ends what it printed.
-  file(STRINGS "${partial}.trace" lines)
-  list(FILTER lines EXCLUDE REGEX "^[ \t]*$")
-  list(POP_BACK lines last)
-  discard_and_fail("${last}")
-endif()
-execute_process(COMMAND "${POLYMILL_OBJECTS}" "${SCENE}" OUTPUT_FILE "${partial}.objects.json"
-                ERROR_VARIABLE objects_message RESULT_VARIABLE status)
+# One walk gives the files, the trace and the index, so that all of them are
+# of one version of a scene saved while it converts.
+execute_process(COMMAND "${POLYMILL_OBJECTS}" --trace "${partial}.trace" "${SCENE}" ${files}
+                OUTPUT_FILE "${partial}.objects.json" ERROR_VARIABLE message RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  string(STRIP "${objects_message}" objects_message)
-  discard_and_fail("${objects_message}")
+  string(STRIP "${message}" message)
+  if(message STREQUAL "")
+    set(message "${POLYMILL_OBJECTS}: ${status}")
+  endif()
+  discard_and_fail("${message}")
 endif()
 foreach(kind IN LISTS everything)
   file(RENAME "${partial}.${kind}" "${OUTPUT}.${kind}")

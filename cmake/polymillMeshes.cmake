@@ -44,11 +44,10 @@ function(polymill_add_meshes name)
     endforeach()
     add_custom_command(
       OUTPUT ${outputs}
-      COMMAND "${CMAKE_COMMAND}" "-DPOLYMILL=$<TARGET_FILE:polymill::command>"
-              "-DPOLYMILL_OBJECTS=$<TARGET_FILE:polymill::objects_command>" "-DSCENE=${scene}"
+      COMMAND "${CMAKE_COMMAND}" "-DPOLYMILL_OBJECTS=$<TARGET_FILE:polymill::objects_command>" "-DSCENE=${scene}"
               "-DOUTPUT=${destination}/${stem}" "-DMAPPING=$<NOT:$<BOOL:${arg_NO_MAPPING}>>"
               -P "${polymill_convert_scene_script}"
-      DEPENDS "${scene}" polymill::command polymill::objects_command "${polymill_convert_scene_script}"
+      DEPENDS "${scene}" polymill::objects_command "${polymill_convert_scene_script}"
       COMMENT "Converting ${stem} with polymill"
       VERBATIM)
     list(APPEND all_outputs ${outputs})

@@ -42,7 +42,7 @@ fi
 # Failures: status 1, nothing on standard output, the program's message on standard error.
 $emulator "$make_test_scene" not-a-scene "$work/text.3ds" >/dev/null
 for case in "absent|$work/absent.3ds|Error reading File" "not a scene|$work/text.3ds|File is not a valid 3ds file" \
-  "no scene named||usage: polymill-objects infile.3ds"; do
+  "no scene named||usage: polymill-objects"; do
   name=${case%%|*} rest=${case#*|}
   input=${rest%%|*} message=${rest#*|}
   if [ -n "$input" ]; then objects "$input"; else objects; fi
@@ -51,6 +51,30 @@ for case in "absent|$work/absent.3ds|Error reading File" "not a scene|$work/text
   [ -s "$work/out" ] && fail "$name: wrote to standard output"
   grep -q "$message" "$work/err" || fail "$name: no message \"$message\""
 done
+
+# With the files named, the files and the trace come from the same walk as the
+# index, and are polymill's (the trace's line ends aside: a file takes no CR).
+polymill=$(dirname "$program")/polymill${program##*polymill-objects}
+$emulator "$polymill" "$work/example.3ds" "$work/p.v" "$work/p.f" "$work/p.m" >"$work/p.trace"
+for mapping in with without; do
+  rm -f "$work"/o.*
+  if [ "$mapping" = with ]; then m="$work/o.m"; else m=""; fi
+  # shellcheck disable=SC2086  # no mapping file is no word
+  objects --trace "$work/o.trace" "$work/example.3ds" "$work/o.v" "$work/o.f" $m
+  status=$?
+  [ "$status" = 0 ] || fail "files $mapping mapping: status $status"
+  cmp -s "$work/out" "$work/expected" || fail "files $mapping mapping: the JSON differs"
+  for file in v f; do cmp -s "$work/p.$file" "$work/o.$file" || fail "files $mapping mapping: $file differs"; done
+  [ "$(tr -d '\r' <"$work/p.trace")" = "$(cat "$work/o.trace")" ] || fail "files $mapping mapping: the trace differs"
+  if [ -n "$m" ]; then cmp -s "$work/p.m" "$m" || fail "files with mapping: m differs"; fi
+  [ -z "$m" ] && [ -e "$work/o.m" ] && fail "files without mapping: a mapping file was made"
+done
+objects "$work/text.3ds" "$work/o.v" "$work/o.f"
+[ $? = 1 ] && grep -q "File is not a valid 3ds file" "$work/err" || fail "files of what is not a scene: no failure"
+objects "$work/example.3ds" "$work/o.v"
+[ $? = 1 ] && grep -q "usage: polymill-objects" "$work/err" || fail "a vertex file alone: no usage"
+objects --trace "$work/no/such/folder/t" "$work/example.3ds"
+[ $? = 1 ] && grep -q "Error Opening File to write the Trace" "$work/err" || fail "a trace that cannot be made: no failure"
 
 # Standard output that goes away ends the program, not the shell.
 { $emulator "$program" "$work/example.3ds" | head -c 5 >/dev/null; } 2>"$work/err"
