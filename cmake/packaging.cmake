@@ -78,6 +78,7 @@ install(DIRECTORY examples/loaders examples/dask_batch DESTINATION ${CMAKE_INSTA
 # Each Debian package carries its own copyright and changelog.
 set(polymill_dev_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libpolymill-dev)
 install(FILES docs/copyright DESTINATION ${polymill_dev_doc_dir} COMPONENT Development)
+install(DIRECTORY examples/c_api examples/ctypes DESTINATION ${polymill_dev_doc_dir}/examples COMPONENT Development)
 set(polymill_library_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libpolymill${PROJECT_VERSION_MAJOR})
 install(FILES docs/copyright DESTINATION ${polymill_library_doc_dir} COMPONENT Library)
 

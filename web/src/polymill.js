@@ -1,6 +1,6 @@
-// The conversion the page and the npm package offer: the library's conversion
-// in memory, compiled into the WebAssembly module (polymill_convert), and for
-// the page the same in steps (stepsOf). Nothing of the conversion is done
+// The conversion the page and the npm package offer: the library's run with
+// its files in memory, through the C API the WebAssembly module exports, and
+// for the page the same in steps (stepsOf). Nothing of the conversion is done
 // here: the scene goes into the module's memory, or the module reads it as a
 // file, and the status, the trace, the files and the object index come back
 // out.
