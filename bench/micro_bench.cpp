@@ -161,6 +161,29 @@ void BM_ConvertExample(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertExample)->Unit(benchmark::kMicrosecond);
 
+// The same through the C API as a binding calls it: a request with the scene
+// borrowed, its files in memory and its trace kept, run, read and freed.
+void BM_ConvertExampleThroughTheCApi(benchmark::State& state) {
+  const Bytes scene = texturedScene();
+  for (auto _ : state) {
+    polymill_request* request = polymill_request_new();
+    polymill_request_set_scene_bytes(request, scene.data(), scene.size());
+    polymill_request_set_output_memory(request, POLYMILL_BIG_ENDIAN, 1);
+    polymill_request_set_trace_kept(request, POLYMILL_WHOLE_TRACE);
+    polymill_result* result = polymill_run(request);
+    polymill_request_free(request);
+    if (polymill_result_status(result) != 0) {
+      polymill_result_free(result);
+      state.SkipWithError("the example did not convert");
+      return;
+    }
+    benchmark::DoNotOptimize(polymill_result_file_data(result, POLYMILL_VERTICES));
+    polymill_result_free(result);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ConvertExampleThroughTheCApi)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

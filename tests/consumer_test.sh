@@ -50,9 +50,11 @@ else
   fail "the consumer does not build with pkg-config"
 fi
 
+# The C++ compiler compiles C too; a choice of C++ library means nothing to it.
+c_flags=$(printf '%s' "$cxx_flags" | sed 's/-stdlib=[^ ]*//')
 # shellcheck disable=SC2086  # the flags are words
 if flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs polymill 2>/dev/null) &&
-  "$cxx" -x c -std=c99 -Wall -Wextra -Wpedantic -Werror $cxx_flags -o "$work/c-api" \
+  "$cxx" -x c -std=c99 -Wall -Wextra -Wpedantic -Werror $c_flags -o "$work/c-api" \
     "$source/examples/c_api/convert_scene.c" -x none $flags; then
   consumers="$consumers $work/c-api"
 else
