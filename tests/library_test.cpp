@@ -40,28 +40,8 @@ void expectSame(const Conversion& converted, const Conversion& command, const ch
   EXPECT_EQ(converted.mapping, command.mapping) << scene;
 }
 
-struct Scene {
-  const char* name;
-  Bytes bytes;
-};
-
-std::vector<Scene> scenes() {
-  const Bytes textured = texturedScene();
-  return {
-      {"the worked example", workedExample()},
-      {"two textured objects", textured},
-      {"faces beyond their object", facesBeyondTheirObject()},
-      {"hostile counts and lengths", hostileScene()},
-      {"overlapping mapping lists", overlappingLists(MESH_MAPPING_LIST, 3)},
-      {"a scene cut short", Bytes(textured.begin(), textured.begin() + 300)},
-      {"the main chunk alone", {0x4D, 0x4D}},
-      {"not a scene", {'t', 'e', 'x', 't'}},
-      {"nothing", {}},
-  };
-}
-
 TEST(Library, ConvertGivesTheCommandsStatusTraceAndFiles) {
-  for (const Scene& scene : scenes()) {
+  for (const NamedScene& scene : everyKindOfScene()) {
     expectSame(convert(scene.bytes), commandRun(scene.bytes), scene.name);
   }
 }
@@ -73,7 +53,7 @@ TEST(Library, ConvertGivesTheCommandsStatusTraceAndFiles) {
 TEST(Library, AWalkAloneTellsWhatConvertGives) {
   TempDir folder;
   const std::string file = folder.path("scene.3ds");
-  for (const Scene& scene : scenes()) {
+  for (const NamedScene& scene : everyKindOfScene()) {
     const Conversion whole = convert(scene.bytes);
     writeFile(file, scene.bytes);
     const Request request = newRequest();

@@ -23,24 +23,6 @@
 namespace polymill::test {
 namespace {
 
-struct Scene {
-  const char* name;
-  Bytes bytes;
-};
-
-std::vector<Scene> scenes() {
-  const Bytes textured = texturedScene();
-  return {
-      {"the worked example", workedExample()},
-      {"two textured objects", textured},
-      {"hostile counts and lengths", hostileScene()},
-      {"overlapping mapping lists", overlappingLists(MESH_MAPPING_LIST, 3)},
-      {"a scene cut short", Bytes(textured.begin(), textured.begin() + 300)},
-      {"not a scene", {'t', 'e', 'x', 't'}},
-      {"nothing", {}},
-  };
-}
-
 std::string traceOf(const polymill_result* result) {
   std::size_t kept = 0;
   const char* text = polymill_result_trace(result, &kept);
@@ -94,7 +76,7 @@ const Source kSources[] = {
 TEST(Request, EverySourceAndByteOrderGivesTheCommandsFiles) {
   TempDir folder;
   const std::string file = folder.path("scene.3ds");
-  for (const Scene& scene : scenes()) {
+  for (const NamedScene& scene : everyKindOfScene()) {
     writeFile(file, scene.bytes);
     const Conversion expected = convert(scene.bytes);
     for (const Source& source : kSources) {
@@ -177,7 +159,7 @@ TEST(Request, EveryTraceWithTheWalkAlone) {
        },
        [](const std::string&) { return std::string(); }, [](const std::string& whole) { return whole.size(); }},
   };
-  for (const Scene& scene : scenes()) {
+  for (const NamedScene& scene : everyKindOfScene()) {
     const Conversion expected = convert(scene.bytes);
     for (const Way& way : ways) {
       SCOPED_TRACE(std::string(scene.name) + ", trace " + way.name);

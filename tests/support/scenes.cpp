@@ -243,4 +243,19 @@ Bytes texturedScene() {
                      });
 }
 
+std::vector<NamedScene> everyKindOfScene() {
+  const Bytes textured = texturedScene();
+  return {
+      {"the worked example", workedExample()},
+      {"two textured objects", textured},
+      {"faces beyond their object", facesBeyondTheirObject()},
+      {"hostile counts and lengths", hostileScene()},
+      {"overlapping mapping lists", overlappingLists(MESH_MAPPING_LIST, 3)},
+      {"a scene cut short", Bytes(textured.begin(), textured.begin() + 300)},
+      {"the main chunk alone", {0x4D, 0x4D}},
+      {"not a scene", {'t', 'e', 'x', 't'}},
+      {"nothing", {}},
+  };
+}
+
 }  // namespace polymill::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "chunk_builder.h"
 
@@ -53,5 +54,13 @@ Bytes boxScene(float x, float y, float z);
 // What real scenes hold besides meshes: a box, then objects without a mesh, a
 // light ("Light01") and a camera ("Camera01").
 Bytes boxWithLightAndCamera();
+
+// Scenes that between them take every path of a run: whole ones, hostile ones,
+// one cut short, one that is not a scene, and nothing at all.
+struct NamedScene {
+  const char* name;
+  Bytes bytes;
+};
+std::vector<NamedScene> everyKindOfScene();
 
 }  // namespace polymill::test
