@@ -52,9 +52,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#if defined(_WIN32) && defined(POLYMILL_BUILDING_DLL)
-#define POLYMILL_API __declspec(dllexport)
-#elif defined(_WIN32) && defined(POLYMILL_DLL)
+/* On Windows, a caller of polymill.dll defines POLYMILL_DLL (the CMake
+ * package's polymill::shared does); the DLL's exports are listed apart. */
+#if defined(_WIN32) && defined(POLYMILL_DLL)
 #define POLYMILL_API __declspec(dllimport)
 #elif defined(__GNUC__) && !defined(_WIN32)
 #define POLYMILL_API __attribute__((visibility("default")))
