@@ -8,6 +8,7 @@
 
 #include "app/help_address.h"
 #include "chunk/chunk_kinds.h"
+#include "platform/console.h"
 #include "scenes.h"
 #include "test_support.h"
 
@@ -357,6 +358,35 @@ TEST_F(CollidingOutputsTest, DevicesTakeSeveralOutputs) {
     EXPECT_TRUE(run.console.ends_with("\n Complete ")) << arguments[1];
   }
   EXPECT_EQ(readFile(vertices).size(), 36u);
+}
+
+// The null device is told from every other output, which gets the trace.
+TEST(NullDevice, OnlyTheNullDeviceDiscardsTheTrace) {
+#ifdef _WIN32
+  const char* nullName = "NUL";
+#else
+  const char* nullName = "/dev/null";
+#endif
+  TempDir folder;
+  const std::string file = folder.path("trace");
+  struct Case {
+    const char* name;
+    std::string path;
+    bool discards;
+  };
+  const Case cases[] = {
+      {"the null device", nullName, true},
+      {"a file", file, false},
+#ifndef _WIN32
+      {"another character device", "/dev/zero", false},
+#endif
+  };
+  for (const Case& test : cases) {
+    std::FILE* stream = std::fopen(test.path.c_str(), "wb");
+    ASSERT_NE(stream, nullptr) << test.name;
+    EXPECT_EQ(platform::isNullDevice(stream), test.discards) << test.name;
+    std::fclose(stream);
+  }
 }
 
 TEST(HelpAddress, FileUrlsOfEverySystemAreValid) {

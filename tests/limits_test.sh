@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the built program at the limits a user or a service puts on it, on a
-# POSIX system: a console that goes away (| head, closed), a file-size limit,
+# POSIX system: a console that goes away (| head, closed), a trace that cannot
+# be written (/dev/full, past the file-size limit), the null device, a file-size limit,
 # a terminal, and, as root where a private mount namespace can be made, a view
 # of the system with little memory (a /proc/meminfo or a control group's limit
 # files bind-mounted over the real ones), an address-space limit and, where they
@@ -59,6 +60,41 @@ $emulator "$program" "$work/mapping.3ds" "$work/closed.v" "$work/closed.f" "$wor
 status=$?
 [ "$status" = 0 ] || fail "closed console: status $status"
 same_files "closed console" closed
+
+# A trace that cannot be written for any other reason lets the files be
+# written in full, then fails the run, with one line on standard error.
+trace_fails() {  # trace_fails CASE SUFFIX: the run just made, its standard error in $work/err
+  [ "$status" = 255 ] || fail "$1: status $status"
+  same_files "$1" "$2"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^polymill: the trace could not be written: ." "$work/err" ||
+    fail "$1: not one line of the reason on standard error"
+}
+if [ -w /dev/full ]; then
+  $emulator "$program" "$work/mapping.3ds" "$work/full.v" "$work/full.f" "$work/full.m" >/dev/full 2>"$work/err"
+  status=$?
+  trace_fails "trace to /dev/full" full
+else
+  skip "a trace to /dev/full: this system has none"
+fi
+# 25,000 blocks (12.8 MB or 25.6 MB, as the shell counts them) hold the 10.5 MB mapping file, not the 40 MB trace.
+(ulimit -f 25000 && exec $emulator "$program" "$work/mapping.3ds" "$work/limit.v" "$work/limit.f" "$work/limit.m") \
+  >"$work/limit.trace" 2>"$work/err"
+status=$?
+trace_fails "a trace past ulimit -f" limit
+rm -f "$work/limit.trace"
+
+# To the null device no trace is made: the files and the status are as ever.
+$emulator "$program" "$work/mapping.3ds" "$work/null.v" "$work/null.f" "$work/null.m" >/dev/null 2>"$work/err"
+status=$?
+[ "$status" = 0 ] && [ ! -s "$work/err" ] || fail "trace to /dev/null: status $status"
+same_files "trace to /dev/null" null
+$emulator "$program" "$work/named.3ds" "$work/null.v" "$work/null.f" "$work/null.m" >/dev/null
+status=$?
+[ "$status" = 0 ] || fail "a named scene to /dev/null: status $status"
+printf 'text' >"$work/text.3ds"
+$emulator "$program" "$work/text.3ds" "$work/null.v" "$work/null.f" "$work/null.m" >/dev/null
+status=$?
+[ "$status" = 255 ] || fail "what is not a scene, to /dev/null: status $status"
 
 # A file-size limit fails the write, like a full disk.
 (ulimit -f 1000 && exec $emulator "$program" "$work/vertices.3ds" "$work/big.v" "$work/big.f") >"$work/out" 2>&1

@@ -175,6 +175,11 @@ POLYMILL_API const uint8_t* polymill_result_file_data(const polymill_result* res
 POLYMILL_API const char* polymill_result_trace(const polymill_result* result, size_t* kept);
 /* The length of the whole trace, for a trace kept or written; 0 when none is made. */
 POLYMILL_API uint64_t polymill_result_trace_size(const polymill_result* result);
+/* For a trace written to a stream: 0 when all of it was written, else the
+ * system's error number (errno) of the write that failed, after which the
+ * run went on without it. EPIPE says its reader went away (`| head`), which
+ * the command takes as the end of the trace, and any other as a failure. */
+POLYMILL_API int polymill_result_trace_error(const polymill_result* result);
 
 /* One object of the scene, in file order, and where its records lie in each
  * file. All objects share each file, and an object's face indices count from

@@ -127,6 +127,10 @@ uint64_t polymill_result_trace_size(const polymill_result* result) {
   return result != nullptr ? result->outcome.traceSize : 0;
 }
 
+int polymill_result_trace_error(const polymill_result* result) {
+  return result != nullptr ? result->outcome.traceError : 0;
+}
+
 size_t polymill_result_object_count(const polymill_result* result) {
   return result != nullptr ? result->objects.size() : 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -296,6 +297,17 @@ void noteFiles(const RunRequest& request, const FileSizes& sizes, RunOutcome& ou
   outcome.sizes = {sizes.vertices, sizes.faces, request.mapping ? sizes.mapping : 0};
 }
 
+// A run whose files are whole but whose trace was not written whole has
+// failed, unless its reader went away (`| head`): that ends the trace, not the
+// run. Standard output cannot take the reason, which goes to standard error.
+int statusOfTrace(int error) {
+  if (error == 0 || platform::readerWentAway(error)) {
+    return 0;
+  }
+  std::fprintf(stderr, "polymill: the trace could not be written: %s\n", std::strerror(error));
+  return -1;
+}
+
 // The run of the request, with the object index or without it.
 RunOutcome runOnce(RunRequest& request, bool withIndex) {
   RunOutcome outcome;
@@ -317,6 +329,7 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
     outcome.traceSize = console.total();
     // Only a trace kept in memory fails the run: a stream that fails ends the trace, as a reader that goes away.
     traceHeld = console.flush() || !traceKept;
+    outcome.traceError = console.error();
     if (!failure && traceHeld && withIndex) {
       outcome.objects = index.take();
     }
@@ -358,10 +371,16 @@ int runCommand(std::span<const char* const> arguments, std::FILE* consoleStream)
   request.outputs = RunRequest::Outputs::files;
   request.mapping = arguments.size() >= kArgumentsWithMapping;
   request.fileNames = {arguments[1], arguments[2], request.mapping ? arguments[3] : ""};
-  request.trace = RunRequest::Trace::stream;
+  // A trace that goes to the null device is not made: the message that ends a failed run still goes there.
+  const bool discarded = consoleStream != nullptr && platform::isNullDevice(consoleStream);
+  request.trace = discarded ? RunRequest::Trace::none : RunRequest::Trace::stream;
   request.traceStream = consoleStream;
   // The command has no use for the index, whose bounds would cost it a little on every vertex.
-  return runOnce(request, false).status;
+  const RunOutcome outcome = runOnce(request, false);
+  if (discarded && outcome.status != 0) {
+    std::fwrite(outcome.message.data(), 1, outcome.message.size(), consoleStream);
+  }
+  return outcome.status != 0 ? outcome.status : statusOfTrace(outcome.traceError);
 }
 
 }  // namespace polymill

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "app/command_line.h"
@@ -12,7 +14,13 @@ int run(std::span<const char* const> arguments) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   // A console that goes away (`| head`) ends the trace, not the conversion.
   polymill::platform::reportFailedWritesInsteadOfSignals();
-  return polymill::run(arguments.empty() ? arguments : arguments.subspan(1), stdout);
+  const int status = polymill::run(arguments.empty() ? arguments : arguments.subspan(1), stdout);
+  // A trace whose file fails to close (a write a network file system delayed) was not written whole either.
+  if (std::fclose(stdout) != 0 && status == 0 && !polymill::platform::readerWentAway(errno)) {
+    std::fprintf(stderr, "polymill: the trace could not be written: %s\n", std::strerror(errno));
+    return -1;
+  }
+  return status;
 }
 
 }  // namespace

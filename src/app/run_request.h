@@ -52,6 +52,8 @@ struct RunOutcome {
   std::array<std::optional<std::vector<std::uint8_t>>, 3> files;
   std::string trace;
   std::uint64_t traceSize = 0;
+  int traceError = 0;  // the system's error number of a trace stream's failed write
+
   std::vector<Object> objects;
 };
 

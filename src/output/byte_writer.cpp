@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <new>
 #include <type_traits>
 
@@ -66,6 +67,7 @@ void ByteWriter::retarget(Target target) {
   target_ = target;
   head_ = uncountedHead(target);
   failed_ = false;
+  error_ = 0;
 }
 
 void ByteWriter::writeInPieces(const char* data, std::size_t size) {
@@ -83,11 +85,16 @@ void ByteWriter::writeInPieces(const char* data, std::size_t size) {
   }
 }
 
+void ByteWriter::noteStreamError() {
+  failed_ = true;
+  error_ = errno != 0 ? errno : EIO;  // a C library that names no reason: the device's
+}
+
 bool ByteWriter::flush() {
   drain();
   std::FILE* const* stream = std::get_if<std::FILE*>(&target_);
-  if (stream != nullptr && *stream != nullptr && std::fflush(*stream) != 0) {
-    failed_ = true;
+  if (stream != nullptr && *stream != nullptr && !failed_ && std::fflush(*stream) != 0) {
+    noteStreamError();
   }
   return !failed_;
 }
@@ -131,7 +138,10 @@ bool ByteWriter::deliver(const char* data, std::size_t size) {
   return std::visit(
       [&](auto* target) {
         if constexpr (std::is_same_v<decltype(target), std::FILE*>) {
-          return target != nullptr && std::fwrite(data, 1, size, target) == size;
+          if (target != nullptr && std::fwrite(data, 1, size, target) != size) {
+            noteStreamError();
+          }
+          return target != nullptr && error_ == 0;
         } else if constexpr (std::is_same_v<decltype(target), const WriteCallback*>) {
           return target->write(target->context, reinterpret_cast<const std::uint8_t*>(data), size) == 0;
         } else {

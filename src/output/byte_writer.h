@@ -82,6 +82,10 @@ class ByteWriter {
   // Hands everything buffered to the target; false once any of it was lost.
   bool flush();
 
+  // The system's error number of the first write to a stream that failed; 0
+  // while none has (and for targets in memory, whose failure is memory).
+  int error() const { return error_; }
+
   // How many bytes were written since the writer was made, delivered or not.
   std::uint64_t total() const { return drained_ + used_; }
 
@@ -89,6 +93,7 @@ class ByteWriter {
 
  private:
   void writeInPieces(const char* data, std::size_t size);
+  void noteStreamError();
   void drain();
   bool deliver(const char* data, std::size_t size);
 
@@ -98,6 +103,7 @@ class ByteWriter {
   std::size_t used_ = 0;
   std::uint64_t drained_ = 0;
   bool failed_ = false;
+  int error_ = 0;
   bool terminal_;
 };
 
