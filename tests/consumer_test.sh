@@ -52,10 +52,15 @@ fi
 
 # The C++ compiler compiles C too; a choice of C++ library means nothing to it.
 c_flags=$(printf '%s' "$cxx_flags" | sed 's/-stdlib=[^ ]*//')
+# With pkg-config where it is installed, else as its file says.
+if command -v pkg-config >/dev/null; then
+  flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs polymill)
+else
+  flags="-I$prefix/include -L$(dirname "$library") -lpolymill"
+fi
 # shellcheck disable=SC2086  # the flags are words
-if flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs polymill 2>/dev/null) &&
-  "$cxx" -x c -std=c99 -Wall -Wextra -Wpedantic -Werror $c_flags -o "$work/c-api" \
-    "$source/examples/c_api/convert_scene.c" -x none $flags; then
+if "$cxx" -x c -std=c99 -Wall -Wextra -Wpedantic -Werror $c_flags -o "$work/c-api" \
+  "$source/examples/c_api/convert_scene.c" -x none $flags; then
   consumers="$consumers $work/c-api"
 else
   fail "the C consumer does not build against the shared library"
