@@ -47,13 +47,16 @@ if(CMAKE_LIBRARY_ARCHITECTURE AND CMAKE_INSTALL_LIBDIR MATCHES "/${CMAKE_LIBRARY
 endif()
 file(RELATIVE_PATH polymill_prefix_from_pc_dir /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" polymill_prefix_from_pc_dir ${polymill_prefix_from_pc_dir})
-# Linked statically (pkg-config --static), the library needs the C++ runtime it was built with.
+# Linked statically (pkg-config --static), the library needs the C++ runtime it was built with, and threads.
 set(polymill_private_libraries "")
 foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
   if(library MATCHES "^(stdc\\+\\+|c\\+\\+|c\\+\\+abi|m)$")
     string(APPEND polymill_private_libraries " -l${library}")
   endif()
 endforeach()
+if(CMAKE_THREAD_LIBS_INIT)
+  string(APPEND polymill_private_libraries " ${CMAKE_THREAD_LIBS_INIT}")
+endif()
 string(STRIP "${polymill_private_libraries}" polymill_private_libraries)
 configure_file(cmake/polymill.pc.in ${PROJECT_BINARY_DIR}/polymill.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/polymill.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)

@@ -48,9 +48,10 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r which message change expected <<<"$entry"
-  # 4 objects of 65535 records each: every file is far larger than a pipe holds. The scene's
-  # times are set far back, so that the change shows even within one tick of the clock.
-  "${make_test_scene[@]}" sheets 4 "$work/scene.3ds" && touch -d '2001-01-01' "$work/scene.3ds" || exit 1
+  # 16 objects of 65535 records each: every file is far larger than a pipe and what the program
+  # holds in flight to write (a few MB) together. The scene's times are set far back, so that
+  # the change shows even within one tick of the clock.
+  "${make_test_scene[@]}" sheets 16 "$work/scene.3ds" && touch -d '2001-01-01' "$work/scene.3ds" || exit 1
   change_while_writing "$which" "$change"
   [ "$status" = "$expected" ] || fail "file $which, $change: status $status, expected $expected"
   tail -c 40 "$work/trace" | grep -q "$message" || fail "file $which, $change: the trace does not end with '$message'"

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -228,6 +230,98 @@ TEST(Request, NamedFilesAreTheCommands) {
   }
 }
 
+// Takes the trace's pieces until it holds `limit` bytes, then refuses, as a
+// reader that fails midway.
+struct FailingReader {
+  std::string taken;
+  std::size_t limit;
+};
+
+int takeUntilFull(void* context, const std::uint8_t* bytes, std::size_t size) {
+  auto& reader = *static_cast<FailingReader*>(context);
+  if (reader.taken.size() + size > reader.limit) {
+    return -1;
+  }
+  reader.taken.append(reinterpret_cast<const char*>(bytes), size);
+  return 0;
+}
+
+// A run on two threads, whose helper writes the trace and the files, gives
+// the bytes of a run on one, on every route of a run (on a machine with one
+// processor both run on one). A writer that refuses a piece midway holds the
+// trace up to a piece's edge, which the pieces' sizes decide, up to 256 KiB.
+TEST(Request, TwoThreadsWriteWhatOneWrites) {
+  TempDir folder;
+  const std::string file = folder.path("scene.3ds");
+  std::vector<NamedScene> scenes = everyKindOfScene();
+  scenes.push_back({"sheets, more than the helper holds in flight", largeSheets(6)});
+  struct Run {
+    int status;
+    std::string message, written;
+    std::uint64_t traceSize;
+    std::array<std::optional<Bytes>, 3> files;
+  };
+  const auto run = [&](const Bytes& scene, unsigned threads, bool toStream, std::size_t readerLimit) {
+    writeFile(file, scene);
+    const std::array<std::string, 3> names = {folder.path("v"), folder.path("f"), folder.path("m")};
+    for (const std::string& name : names) {
+      std::filesystem::remove(fsPath(name));
+    }
+    CapturedStream stream;
+    FailingReader reader{{}, readerLimit};
+    const Request request = newRequest();
+    polymill_request_set_scene_file(request.get(), file.c_str());
+    polymill_request_set_output_files(request.get(), names[0].c_str(), names[1].c_str(), names[2].c_str());
+    EXPECT_EQ(polymill_request_set_threads(request.get(), threads), 0);
+    if (toStream) {
+      polymill_request_set_trace_stream(request.get(), stream.get());
+    } else {
+      polymill_request_set_trace_writer(request.get(), takeUntilFull, &reader);
+    }
+    const Result result = runRequest(request);
+    Run made{polymill_result_status(result.get()), messageOf(result.get()), toStream ? stream.text() : reader.taken,
+             polymill_result_trace_size(result.get()), {}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (std::filesystem::exists(fsPath(names[i]))) {
+        made.files[i] = readFile(names[i]);
+      }
+    }
+    return made;
+  };
+  struct Route {
+    const char* name;
+    bool toStream;
+    std::size_t readerLimit;
+  };
+  const Route routes[] = {
+      {"to a stream", true, 0},
+      {"to a writer", false, SIZE_MAX},
+      {"to a writer that fails after 100 bytes", false, 100},
+      {"to a writer that fails after 3 MB", false, 3 << 20},
+  };
+  constexpr std::size_t kLargestPiece = std::size_t{256} << 10;
+  for (const NamedScene& scene : scenes) {
+    const std::string whole = run(scene.bytes, 1, true, 0).written;
+    for (const Route& route : routes) {
+      SCOPED_TRACE(std::string(scene.name) + ", trace " + route.name);
+      const Run one = run(scene.bytes, 1, route.toStream, route.readerLimit);
+      const Run two = run(scene.bytes, 2, route.toStream, route.readerLimit);
+      EXPECT_EQ(two.status, one.status);
+      EXPECT_EQ(two.message, one.message);
+      EXPECT_EQ(two.traceSize, one.traceSize);
+      EXPECT_EQ(two.files, one.files);
+      for (const Run& each : {one, two}) {
+        if (whole.size() <= route.readerLimit) {
+          EXPECT_EQ(each.written, whole);
+        } else {
+          EXPECT_TRUE(whole.starts_with(each.written));
+          EXPECT_GT(each.written.size() + kLargestPiece, route.readerLimit);
+        }
+      }
+    }
+  }
+}
+
 // A handed-over scene goes with its run: the next run of the request finds none.
 TEST(Request, AHandedOverSceneServesOneRun) {
   const Bytes scene = texturedScene();
@@ -255,6 +349,7 @@ TEST(Request, MisuseIsRefusedWithAReason) {
       {"no such byte order", [&] { return polymill_request_set_output_memory(request.get(), 7, 1); }},
       {"no stream", [&] { return polymill_request_set_trace_stream(request.get(), nullptr); }},
       {"no writer", [&] { return polymill_request_set_trace_writer(request.get(), nullptr, nullptr); }},
+      {"no thread", [&] { return polymill_request_set_threads(request.get(), 0); }},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(test.call(), -1) << test.name;

@@ -37,6 +37,10 @@
  *   polymill_result_objects_json makes its text on first use: call it once
  *   before sharing the result, or from one thread.
  * - polymill_last_error is per thread.
+ * - a run allowed more than one thread (polymill_request_set_threads) may
+ *   write its trace stream or call its trace writer from a helper thread of
+ *   its own, one write at a time, in order, and never after polymill_run
+ *   returns.
  *
  * Requests can gain settings in later versions without breaking compiled
  * callers: a request is an opaque handle changed through setters, and a
@@ -140,6 +144,14 @@ POLYMILL_API int polymill_request_set_trace_head(polymill_request* request, uint
 POLYMILL_API int polymill_request_set_trace_stream(polymill_request* request, FILE* stream);
 /* or handed to `write`, in pieces of up to 256 KiB. */
 POLYMILL_API int polymill_request_set_trace_writer(polymill_request* request, polymill_write_fn write, void* context);
+
+/* How many threads a run may use: 1 (the default) runs on the caller's
+ * thread alone; with 2 or more, where the process may run on more than one
+ * processor, a helper thread writes a trace that goes to a stream or a writer
+ * (making its mapping lines too) and the named output files, while the run
+ * reads and makes what follows. The bytes, status and messages are the same
+ * either way. 0 is refused. */
+POLYMILL_API int polymill_request_set_threads(polymill_request* request, unsigned threads);
 
 /* Runs the request. NULL only for a NULL request or when not even the result
  * can be had (polymill_last_error says which); every failure of the run itself

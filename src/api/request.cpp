@@ -129,6 +129,13 @@ int polymill_request_set_output_none(polymill_request* request, int mapping) {
   });
 }
 
+int polymill_request_set_threads(polymill_request* request, unsigned threads) {
+  if (threads == 0) {
+    return polymill::refuse("a run needs at least one thread");
+  }
+  return polymill::changeRequest(request, [&](RunRequest& run) { run.threads = threads; });
+}
+
 int polymill_request_set_trace_none(polymill_request* request) {
   return polymill::changeRequest(request, [&](RunRequest& run) { run.trace = RunRequest::Trace::none; });
 }

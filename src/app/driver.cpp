@@ -16,15 +16,18 @@
 #include "chunk/chunk.h"
 #include "chunk/chunk_kinds.h"
 #include "chunk/mesh_walk.h"
+#include "chunk/trace_console.h"
 #include "input/input_stream.h"
 #include "mesh/mesh_types.h"
 #include "mesh/object_index.h"
 #include "output/byte_writer.h"
 #include "output/mesh_writer.h"
 #include "output/output_file.h"
+#include "output/write_behind.h"
 #include "platform/console.h"
 #include "platform/file_names.h"
 #include "platform/memory.h"
+#include "platform/threads.h"
 
 namespace polymill {
 
@@ -83,8 +86,9 @@ constexpr std::string_view kNotValid = "\nFile is not a valid 3ds file. Well one
 // memory hands out claimed. Gives the message printed when the run ends
 // there: a walk that outgrows the budget ends right after the trace it printed.
 std::optional<std::string_view> walkScene(InputStream& input, MeshLists& lists, const OutputTargets& outputs,
-                                          const platform::MemoryBudget& budget, ByteWriter& console,
+                                          const platform::MemoryBudget& budget, TraceConsole& trace,
                                           ObjectIndex* index) {
+  ByteWriter& console = trace.console();
   const auto end = [&](std::string_view message) {
     console.text(message);
     return message;
@@ -96,7 +100,7 @@ std::optional<std::string_view> walkScene(InputStream& input, MeshLists& lists, 
   if (chain.root()->id != MAIN) {
     return end(kNotValid);
   }
-  walkChunks(*chain.root(), input, lists, console, index);
+  walkChunks(*chain.root(), input, lists, console, index, trace.lane());
   // A scene the system would not let the walk read to its end is not converted whole.
   if (input.readRefused()) {
     return end(kReadError);
@@ -110,17 +114,19 @@ std::optional<std::string_view> walkScene(InputStream& input, MeshLists& lists, 
 
 // The run from the open input on: the vertex file is opened (created or
 // emptied) before anything is read, when files are written at all, the scene
-// walked, its files' sizes noted in `sizes` and the files written. Gives the
-// message that ended a run that failed.
+// walked, its files' sizes noted in `sizes` and the files written, by the
+// helper thread of `behind` where it is given. Gives the message that ended a
+// run that failed.
 std::optional<std::string_view> runConversion(InputStream& input, const OutputTargets& outputs, bool writeFiles,
-                                              const platform::MemoryBudget& budget, ByteWriter& console,
-                                              ObjectIndex* index, FileSizes& sizes) {
+                                              const platform::MemoryBudget& budget, TraceConsole& trace,
+                                              WriteBehind* behind, ObjectIndex* index, FileSizes& sizes) {
+  ByteWriter& console = trace.console();
   MeshLists lists(input);
-  OutputFile output;
+  OutputFile output(behind);
   if (writeFiles) {
     output.open(outputs.vertices);  // a failure shows when the vertices are written
   }
-  if (const std::optional<std::string_view> message = walkScene(input, lists, outputs, budget, console, index)) {
+  if (const std::optional<std::string_view> message = walkScene(input, lists, outputs, budget, trace, index)) {
     return message;
   }
   sizes = fileSizesOf(lists);
@@ -262,18 +268,43 @@ int catchingShortage(const ByteWriter::Target& target, Step step) {
 #endif
 }
 
-// Runs `step` with a console writer and the run's memory budget, taken from
-// what the process can really use, so that a scene whose counts declare more
-// than that ends with a message, like every other failure, and never leaves
-// the process to the system's out-of-memory killer.
+// What a helper thread writes for a run: nothing, unless the request and the
+// processors the process may use allow two threads; then a trace that goes
+// to a stream or a writer, and named files. Bytes kept in memory are not
+// worth a thread's while, and they grow within the run's budget, which is its
+// own thread's.
+struct Help {
+  bool trace = false;
+  bool files = false;
+  bool any() const { return trace || files; }
+};
+
+Help helpFor(const RunRequest& request) {
+  if (request.threads < 2 || platform::processorsAvailable() < 2) {
+    return {};
+  }
+  return {request.trace == RunRequest::Trace::stream || request.trace == RunRequest::Trace::writer,
+          request.outputs == RunRequest::Outputs::files};
+}
+
+// Runs `step` with the trace's console, the helper thread that writes the
+// files (or null) and the run's memory budget, taken from what the process
+// can really use, so that a scene whose counts declare more than that ends
+// with a message, like every other failure, and never leaves the process to
+// the system's out-of-memory killer.
 template <typename Step>
-int guarded(const ByteWriter::Target& target, Step step) {
+int guarded(const ByteWriter::Target& target, Help help, Step step) {
   return catchingShortage(target, [&] {
     const std::uint64_t available = platform::memoryAvailable();  // reading it takes memory too
     const platform::MemoryBudget budget(available > kFixedNeeds ? available - kFixedNeeds : 0);
+    std::optional<WriteBehind> behind;
+    if (help.any() && !behind.emplace().start()) {
+      behind.reset();  // no thread to be had: the run writes all itself
+    }
     std::FILE* const* stream = std::get_if<std::FILE*>(&target);
-    ByteWriter console(target, stream != nullptr && *stream != nullptr && platform::isTerminal(*stream));
-    return step(console, budget);
+    TraceConsole trace(target, stream != nullptr && *stream != nullptr && platform::isTerminal(*stream),
+                       behind && help.trace ? &*behind : nullptr);
+    return step(trace, behind && help.files ? &*behind : nullptr, budget);
   });
 }
 
@@ -317,19 +348,20 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
   std::optional<std::string_view> failure;
   FileSizes sizes{};
   bool traceHeld = true;
-  outcome.status = guarded(target, [&](ByteWriter& console, const platform::MemoryBudget& budget) {
+  outcome.status = guarded(target, helpFor(request), [&](TraceConsole& trace, WriteBehind* behind,
+                                                         const platform::MemoryBudget& budget) {
     ObjectIndex index;
     const OutputTargets outputs = targetsOf(request, outcome);
     InputStream input;
-    failure = openScene(input, request, outputs, console);
+    failure = openScene(input, request, outputs, trace.console());
     if (!failure) {
-      failure = runConversion(input, outputs, request.outputs != RunRequest::Outputs::none, budget, console,
+      failure = runConversion(input, outputs, request.outputs != RunRequest::Outputs::none, budget, trace, behind,
                               withIndex ? &index : nullptr, sizes);
     }
-    outcome.traceSize = console.total();
     // Only a trace kept in memory fails the run: a stream that fails ends the trace, as a reader that goes away.
-    traceHeld = console.flush() || !traceKept;
-    outcome.traceError = console.error();
+    traceHeld = trace.finish() || !traceKept;
+    outcome.traceSize = trace.total();
+    outcome.traceError = trace.error();
     if (!failure && traceHeld && withIndex) {
       outcome.objects = index.take();
     }
@@ -375,6 +407,7 @@ int runCommand(std::span<const char* const> arguments, std::FILE* consoleStream)
   const bool discarded = consoleStream != nullptr && platform::isNullDevice(consoleStream);
   request.trace = discarded ? RunRequest::Trace::none : RunRequest::Trace::stream;
   request.traceStream = consoleStream;
+  request.threads = 2;  // the trace and the files written on a second processor, where there is one
   // The command has no use for the index, whose bounds would cost it a little on every vertex.
   const RunOutcome outcome = runOnce(request, false);
   if (discarded && outcome.status != 0) {

@@ -39,6 +39,10 @@ struct RunRequest {
   std::uint64_t traceLimit = 0;
   std::FILE* traceStream = nullptr;
   WriteCallback traceWriter{};
+
+  // How many threads the run may use: with two, a helper thread writes the
+  // trace (making mapping lines too) and the named files.
+  unsigned threads = 1;
 };
 
 // What a run gives: its status, the message that ended it when it failed (as

@@ -58,20 +58,25 @@ void passRecords(InputStream& input, std::size_t count, Take take) {
   }
 }
 
-// Appends `count` records to `list`, calling `seen` on each as it is read.
-// The list keeps only where they lie in the scene, but the walk still passes
-// over them, so that the input ends where it would; they are counted once
-// read, so that an input read in order holds them by then.
-template <typename T, typename Seen>
-bool readRecords(InputStream& input, RecordList<T>& list, std::uint16_t count, Seen seen) {
-  using Layout = SceneLayout<T>;
+// Appends `count` records to `list`, handing take(bytes, records) each run of
+// them as they are read. The list keeps only where they lie in the scene, but
+// the walk still passes over them, so that the input ends where it would;
+// they are counted once read, so that an input read in order holds them by then.
+template <typename T, typename Take>
+bool readRecords(InputStream& input, RecordList<T>& list, std::uint16_t count, Take take) {
   const std::uint64_t start = input.position();
-  passRecords<Layout::kBytes>(input, count, [&](const std::uint8_t* bytes, std::size_t records) {
-    for (std::size_t i = 0; i < records; ++i) {
-      seen(Layout::read(bytes + i * Layout::kBytes));
-    }
-  });
+  passRecords<SceneLayout<T>::kBytes>(input, count, take);
   return list.appendFromScene(start, count);
+}
+
+// A take() that calls `seen` on each record, assembled.
+template <typename T, typename Seen>
+auto eachRecord(Seen seen) {
+  return [seen](const std::uint8_t* bytes, std::size_t records) {
+    for (std::size_t i = 0; i < records; ++i) {
+      seen(SceneLayout<T>::read(bytes + i * SceneLayout<T>::kBytes));
+    }
+  };
 }
 
 // Each reader returns false when its list could not grow: memory has run out.
@@ -81,20 +86,24 @@ bool readRecords(InputStream& input, RecordList<T>& list, std::uint16_t count, S
 [[gnu::noinline]] bool readVertices(InputStream& input, MeshLists& lists, Trace& trace, ObjectIndex* index) {
   const std::uint16_t count = startList(MESH_VERTEX_LIST, input, trace);
   if (index == nullptr) {
-    return readRecords(input, lists.vertices, count, [](const Vertex&) {});
+    return readRecords(input, lists.vertices, count, [](const std::uint8_t*, std::size_t) {});
   }
-  return readRecords(input, lists.vertices, count, [&](const Vertex& vertex) { index->vertexRead(vertex); });
+  return readRecords(input, lists.vertices, count,
+                     eachRecord<Vertex>([index](const Vertex& vertex) { index->vertexRead(vertex); }));
 }
 
 [[gnu::noinline]] bool readFaces(InputStream& input, MeshLists& lists, Trace& trace, ObjectIndex*) {
   const std::uint16_t count = startList(MESH_FACE_LIST, input, trace);
-  return readRecords(input, lists.faces, count, [](const Face&) {});
+  return readRecords(input, lists.faces, count, [](const std::uint8_t*, std::size_t) {});
 }
 
 [[gnu::noinline]] bool readMapping(InputStream& input, MeshLists& lists, Trace& trace, ObjectIndex*) {
   const std::uint16_t count = startList(MESH_MAPPING_LIST, input, trace);
-  std::uint32_t index = 0;
-  return readRecords(input, lists.mapping, count, [&](const MapCoord& coord) { trace.mappingLine(index++, coord); });
+  std::uint32_t line = 0;
+  return readRecords(input, lists.mapping, count, [&](const std::uint8_t* bytes, std::size_t records) {
+    trace.mappingRecords(line, bytes, records);
+    line += static_cast<std::uint32_t>(records);
+  });
 }
 
 // What the walk carries from chunk to chunk.
@@ -158,8 +167,9 @@ Chunk* visit(Chunk& current, Walk& walk) {
 
 }  // namespace
 
-Chunk* walkChunks(Chunk& root, InputStream& input, MeshLists& lists, ByteWriter& console, ObjectIndex* index) {
-  Walk walk{input, lists, Trace(console), index};
+Chunk* walkChunks(Chunk& root, InputStream& input, MeshLists& lists, ByteWriter& console, ObjectIndex* index,
+                  WriteBehind::Lane* lane) {
+  Walk walk{input, lists, Trace(console, lane), index};
   Chunk* last = &root;
   for (Chunk* current = &root; current != nullptr; current = visit(*current, walk)) {
     last = current;

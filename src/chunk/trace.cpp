@@ -126,19 +126,35 @@ void Trace::count(ChunkKind list, std::uint16_t count) {
   console_.commit(out);
 }
 
-// Built in place: a large scene has millions of these lines.
-void Trace::mappingLine(std::uint32_t index, const MapCoord& coord) {
-  if (console_.pastHead()) {
-    return;  // the most costly text there is, and no one would see it
+// With a lane, the lines are made by whichever thread is free: the helper
+// while it keeps up, else the walk itself, whose text the helper then only
+// writes. Both threads stay busy until the walk ends.
+void Trace::mappingRecords(std::uint32_t first, const std::uint8_t* records, std::size_t count) {
+  if (lane_ == nullptr || lane_->behind().busy()) {
+    writeMappingLines(console_, first, records, count);
+    return;
   }
-  char* out = console_.reserve(kMappingLineRoom);
-  out = writeDecimal(index, out);
-  out = writeText(": s= ", out);
-  out = writeFloatText(coord.s.bits, out);
-  out = writeText(" t= ", out);
-  out = writeFloatText(coord.t.bits, out);
-  *out++ = '\n';
-  console_.commit(out);
+  static constexpr RecordText kMappingLines{writeMappingLines, SceneLayout<MapCoord>::kBytes};
+  console_.flush();  // hands on the text before the lines, which must come first
+  lane_->records(kMappingLines, first, records, count);
+}
+
+// Built in place: a large scene has millions of these lines.
+void writeMappingLines(ByteWriter& console, std::uint32_t first, const std::uint8_t* records, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i, records += SceneLayout<MapCoord>::kBytes) {
+    if (console.pastHead()) {
+      return;  // the most costly text there is, and no one would see it
+    }
+    const MapCoord coord = SceneLayout<MapCoord>::read(records);
+    char* out = console.reserve(kMappingLineRoom);
+    out = writeDecimal(first + static_cast<std::uint32_t>(i), out);
+    out = writeText(": s= ", out);
+    out = writeFloatText(coord.s.bits, out);
+    out = writeText(" t= ", out);
+    out = writeFloatText(coord.t.bits, out);
+    *out++ = '\n';
+    console.commit(out);
+  }
 }
 
 }  // namespace polymill

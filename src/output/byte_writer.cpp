@@ -24,8 +24,10 @@ void keepBuffer(std::unique_ptr<char[]>) {}
 
 // A writer's buffer is large: fresh pages for it each time would cost a call
 // that converts a small scene more than its work. The buffers of writers that
-// ended wait on their thread for the next (a conversion holds two at a time).
-thread_local std::array<std::unique_ptr<char[]>, 2> spareBuffers;
+// ended wait on their thread for the next (a conversion holds up to four at a
+// time: the trace's and the files', each with a lane in front where a helper
+// thread writes them).
+thread_local std::array<std::unique_ptr<char[]>, 4> spareBuffers;
 
 std::unique_ptr<char[]> takeBuffer() {
   for (std::unique_ptr<char[]>& spare : spareBuffers) {
@@ -71,6 +73,14 @@ void ByteWriter::retarget(Target target) {
 }
 
 void ByteWriter::writeInPieces(const char* data, std::size_t size) {
+  if (size >= kCapacity && !std::holds_alternative<const BufferExchange*>(target_)) {
+    drain();  // a piece as large as the buffer goes to the target as it is, without a copy
+    drained_ += size;
+    if (!failed_ && !deliver(data, size)) {
+      failed_ = true;
+    }
+    return;
+  }
   while (size > 0) {
     const std::size_t room = kCapacity - used_;
     if (room == 0) {
@@ -100,6 +110,14 @@ bool ByteWriter::flush() {
 }
 
 void ByteWriter::drain() {
+  if (const BufferExchange* const* exchange = std::get_if<const BufferExchange*>(&target_)) {
+    if (used_ > 0) {
+      buffer_ = (*exchange)->exchange((*exchange)->context, std::move(buffer_), used_);
+    }
+    drained_ += used_;
+    used_ = 0;
+    return;
+  }
   drained_ += used_;
   if (used_ > 0 && !failed_ && !deliver(buffer_.get(), used_)) {
     failed_ = true;
@@ -144,6 +162,8 @@ bool ByteWriter::deliver(const char* data, std::size_t size) {
           return target != nullptr && error_ == 0;
         } else if constexpr (std::is_same_v<decltype(target), const WriteCallback*>) {
           return target->write(target->context, reinterpret_cast<const std::uint8_t*>(data), size) == 0;
+        } else if constexpr (std::is_same_v<decltype(target), const BufferExchange*>) {
+          return false;  // drain() hands the buffer itself on: no bytes are delivered apart from it
         } else {
 #ifdef __cpp_exceptions
           try {

@@ -30,14 +30,23 @@ struct WriteCallback {
   void* context;
 };
 
+// Takes a writer's full buffer, `size` bytes of it used, and gives back an
+// empty one of the same capacity: the bytes change hands without a copy.
+struct BufferExchange {
+  std::unique_ptr<char[]> (*exchange)(void* context, std::unique_ptr<char[]> full, std::size_t size);
+  void* context;
+};
+
 // A large buffer in front of a C stream, or of bytes kept in memory, so that
-// small values cost a copy and not a library call each. The first failed
+// small values cost a copy and not a library call each; or buffers that are
+// handed on whole as they fill (see BufferExchange). The first failed
 // write is remembered (in memory: memory that could not be had); what follows
 // it is dropped, and flush() reports it.
 class ByteWriter {
  public:
   // What the bytes are handed to; a null stream takes none.
-  using Target = std::variant<std::FILE*, std::string*, std::vector<std::uint8_t>*, TextHead*, const WriteCallback*>;
+  using Target = std::variant<std::FILE*, std::string*, std::vector<std::uint8_t>*, TextHead*, const WriteCallback*,
+                              const BufferExchange*>;
 
   // `terminal` tells those who write text that it is shown on a terminal.
   explicit ByteWriter(Target target = static_cast<std::FILE*>(nullptr), bool terminal = false);

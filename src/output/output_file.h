@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/byte_writer.h"
+#include "output/write_behind.h"
 
 namespace polymill {
 
@@ -26,7 +27,9 @@ struct OutputTarget {
 // Records are stored straight into its large buffer.
 class OutputFile {
  public:
-  OutputFile() = default;
+  // With `behind`, named files are written by its helper thread, while the
+  // run makes what follows.
+  explicit OutputFile(WriteBehind* behind = nullptr);
   ~OutputFile() { close(); }
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -40,8 +43,8 @@ class OutputFile {
   void expect(std::uint64_t size);
 
   // Room for one record of at most ByteWriter::kCapacity bytes, then how much of it was used.
-  char* reserve(std::size_t size) { return writer_.reserve(size); }
-  void commit(char* end) { writer_.commit(end); }
+  char* reserve(std::size_t size) { return active_->reserve(size); }
+  void commit(char* end) { active_->commit(end); }
 
   // Closes the file; false when any byte written since open() did not reach it.
   // Closing a stream that is not open succeeds and does nothing.
@@ -52,6 +55,9 @@ class OutputFile {
   std::vector<std::uint8_t>* memory_ = nullptr;  // a file in memory
   bool open_ = false;
   ByteWriter writer_;
+  std::optional<WriteBehind::Lane> lane_;  // to writer_, with a writer in front of it
+  std::optional<ByteWriter> front_;
+  ByteWriter* active_ = &writer_;  // what the run writes to: writer_, or the one in front
 };
 
 }  // namespace polymill
