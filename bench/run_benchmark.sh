@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end benchmark: polymill against the machine's own file I/O. Not part
 # of the test suite.
-#   bench/run_benchmark.sh [BUILD_DIR] [WORK_DIR] [ROUNDS]
+#   bench/run_benchmark.sh [BUILD_DIR] [WORK_DIR] [ROUNDS] [median|best]
 # The WebAssembly routes are measured by bench/wasm_benchmark.mjs.
 # BUILD_DIR defaults to build/bench (built with: cmake --workflow --preset bench);
 # WORK_DIR, where scenes and outputs go, defaults to BUILD_DIR/bench-data (about 5 GB);
-# ROUNDS, the runs of each command whose median counts, defaults to 5.
+# ROUNDS, the runs of each command, defaults to 5, of which the median counts,
+# or the best (the shortest time, the least noise a busy machine adds) when asked.
 #
 # Every timed run starts after `sync`, so that none pays for the writeback of
 # another, and writes to fresh file names, deleted after it, so that none
@@ -21,6 +22,8 @@ set -euo pipefail
 build=${1:-build/bench}
 work=${2:-$build/bench-data}
 rounds=${3:-5}
+statistic=${4:-median}
+[ "$statistic" = median ] || [ "$statistic" = best ] || { echo "the statistic is median or best, not $statistic"; exit 1; }
 polymill=$build/polymill
 objects_command=$build/polymill-objects
 make_scene=$build/bench/make_scene
@@ -37,6 +40,8 @@ free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 
 now() { date +%s%N; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+best() { printf '%s\n' "$@" | sort -n | head -n 1; }
+pick() { "$statistic" "$@"; }
 
 run=0
 fresh() { run=$((run + 1)); echo "$work/run$run"; }  # a name no earlier run has used
@@ -100,20 +105,20 @@ for scene_sizes in "30MB 18 40000" "330MB 200 40000" "264MB-noUV 200 0" "1GB 610
   pipe_peak_kb=$(cat "$scene" | /usr/bin/time -f %M "$polymill" /dev/stdin "$out.v" "$out.f" "$out.m" 2>&1 > "$out.trace" | tail -n 1)
   rm -f "$work"/run*
 
-  file_ns=$(median "${to_file[@]}")
-  floor_ns=$(median "${floor[@]}")
+  file_ns=$(pick "${to_file[@]}")
+  floor_ns=$(pick "${floor[@]}")
   seconds_at[$name]=$file_ns
-  awk -v name="$name" -v in_b="$input_bytes" -v null_ns="$(median "${to_null[@]}")" -v file_ns="$file_ns" \
-      -v read_ns="$(median "${reads[@]}")" -v write_ns="$(median "${writes[@]}")" -v floor_ns="$floor_ns" \
-      -v peak_kb="$peak_kb" -v pipe_ns="$(median "${pipe[@]}")" -v pipe_kb="$pipe_peak_kb" \
-      -v index_ns="$(median "${index[@]}")" -v files_ns="$(median "${files_floor[@]}")" \
-      -v one_ns="$(median "${on_one[@]}")" 'BEGIN {
+  awk -v name="$name" -v in_b="$input_bytes" -v null_ns="$(pick "${to_null[@]}")" -v file_ns="$file_ns" \
+      -v read_ns="$(pick "${reads[@]}")" -v write_ns="$(pick "${writes[@]}")" -v floor_ns="$floor_ns" \
+      -v peak_kb="$peak_kb" -v pipe_ns="$(pick "${pipe[@]}")" -v pipe_kb="$pipe_peak_kb" \
+      -v index_ns="$(pick "${index[@]}")" -v files_ns="$(pick "${files_floor[@]}")" \
+      -v one_ns="$(pick "${on_one[@]}")" 'BEGIN {
     printf "%-10s %9.1f %10.3f %10.3f %9.3f %9.3f %8.3f %7.2f %8.1f %8.2f %8.3f %9.1f %9.3f %9.3f %7.2f %9.3f %7.2f\n",
       name, in_b / 1e6, null_ns / 1e9, file_ns / 1e9, read_ns / 1e9, write_ns / 1e9, floor_ns / 1e9,
       file_ns / floor_ns, peak_kb / 1024, peak_kb * 1024 / in_b, pipe_ns / 1e9, pipe_kb / 1024, index_ns / 1e9,
       files_ns / 1e9, null_ns / files_ns, one_ns / 1e9, one_ns / floor_ns }'
 done
-echo "medians of $rounds rounds; ratio: polymill with the trace to a file over the floor (read + write);"
+echo "${statistic}s of $rounds rounds; ratio: polymill with the trace to a file over the floor (read + write);"
 echo "pipe: the scene through cat | polymill /dev/stdin, the trace to a file; index: polymill-objects to a file"
 echo "files fl: the floor of the files alone (read + write of their bytes); null r: polymill with the trace to"
 echo "/dev/null over it; 1 core: the trace to a file under taskset -c 0 ($one_core), 1c r: over the floor"

@@ -25,9 +25,8 @@ void WriteBehind::run(void* behind) { static_cast<WriteBehind*>(behind)->writeSl
 // The helper's loop: each slot in turn, as soon as it is handed on, until the end.
 void WriteBehind::writeSlots() {
   for (std::uint32_t next = 0;; ++next) {
-    for (std::uint32_t handed = handed_.load(std::memory_order_acquire); handed == next;
-         handed = handed_.load(std::memory_order_acquire)) {
-      handed_.wait(handed, std::memory_order_acquire);
+    for (std::uint32_t handed = handed_.value(); handed == next;) {
+      handed = handed_.waitPast(handed);
     }
     const Slot& slot = slots_[next % kSlots];
     if (slot.destination == nullptr) {
@@ -39,35 +38,31 @@ void WriteBehind::writeSlots() {
     } else {
       slot.destination->write(slot.buffer.get(), slot.size);
     }
-    written_.fetch_add(1, std::memory_order_release);
-    written_.notify_all();
+    written_.raise();
   }
 }
 
 bool WriteBehind::busy() const {
-  return handed_.load(std::memory_order_relaxed) - written_.load(std::memory_order_relaxed) >= kSlots - 2;
+  return handed_.value() - written_.value() >= kSlots - 2;
 }
 
 // Waits until the helper has written what the next slot held before.
 WriteBehind::Slot& WriteBehind::nextFreeSlot() {
-  const std::uint32_t handed = handed_.load(std::memory_order_relaxed);
-  for (std::uint32_t written = written_.load(std::memory_order_acquire); handed - written >= kSlots;
-       written = written_.load(std::memory_order_acquire)) {
-    written_.wait(written, std::memory_order_acquire);
+  const std::uint32_t handed = handed_.value();
+  for (std::uint32_t written = written_.value(); handed - written >= kSlots;) {
+    written = written_.waitPast(written);
   }
   return slots_[handed % kSlots];
 }
 
 void WriteBehind::handOn() {
-  handed_.fetch_add(1, std::memory_order_release);
-  handed_.notify_one();
+  handed_.raise();
 }
 
 void WriteBehind::wait() {
-  const std::uint32_t handed = handed_.load(std::memory_order_relaxed);
-  for (std::uint32_t written = written_.load(std::memory_order_acquire); written != handed;
-       written = written_.load(std::memory_order_acquire)) {
-    written_.wait(written, std::memory_order_acquire);
+  const std::uint32_t handed = handed_.value();
+  for (std::uint32_t written = written_.value(); written != handed;) {
+    written = written_.waitPast(written);
   }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -85,8 +84,8 @@ class WriteBehind {
   std::array<Slot, kSlots> slots_;
   // Slots are filled by the run and written by the helper in turn, each
   // counter moved by its own thread alone.
-  std::atomic<std::uint32_t> handed_{0};
-  std::atomic<std::uint32_t> written_{0};
+  platform::TurnCount handed_;
+  platform::TurnCount written_;
   bool running_ = false;
   platform::HelperThread helper_;
 };

@@ -23,6 +23,10 @@ bool HelperThread::start(void (*)(void*), void*) { return false; }
 
 void HelperThread::join() {}
 
+void TurnCount::raise() { value_.fetch_add(1, std::memory_order_release); }
+
+std::uint32_t TurnCount::waitPast(std::uint32_t) { return value(); }
+
 #else
 
 #if defined(_WIN32)
@@ -79,6 +83,20 @@ void HelperThread::join() {
     thread_->thread.join();
   }
   thread_.reset();
+}
+
+void TurnCount::raise() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    value_.fetch_add(1, std::memory_order_release);
+  }
+  raised_.notify_all();
+}
+
+std::uint32_t TurnCount::waitPast(std::uint32_t seen) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  raised_.wait(lock, [&] { return value() != seen; });
+  return value();
 }
 
 #endif
