@@ -279,8 +279,11 @@ TEST(Request, TwoThreadsWriteWhatOneWrites) {
       polymill_request_set_trace_writer(request.get(), takeUntilFull, &reader);
     }
     const Result result = runRequest(request);
-    Run made{polymill_result_status(result.get()), messageOf(result.get()), toStream ? stream.text() : reader.taken,
-             polymill_result_trace_size(result.get()), {}};
+    Run made{polymill_result_status(result.get()),
+             messageOf(result.get()),
+             toStream ? stream.text() : reader.taken,
+             polymill_result_trace_size(result.get()),
+             {}};
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (std::filesystem::exists(fsPath(names[i]))) {
         made.files[i] = readFile(names[i]);

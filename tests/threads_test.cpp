@@ -1,12 +1,12 @@
 // The platform's threads: how many processors a run counts on, and the count
 // by which two threads take turns.
 
+#include "platform/threads.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <thread>
-
-#include "platform/threads.h"
 
 #ifdef __linux__
 #include <sched.h>

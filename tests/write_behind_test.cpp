@@ -1,6 +1,8 @@
 // The helper thread that writes a run's trace and files: whatever is handed
 // on, to however many writers, each gets its bytes whole and in order.
 
+#include "output/write_behind.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "output/byte_writer.h"
-#include "output/write_behind.h"
 
 namespace polymill::test {
 namespace {
@@ -59,8 +60,8 @@ TEST(WriteBehind, EachWriterGetsItsBytesInOrder) {
     ByteWriter firstFront(firstLane.target());
     ByteWriter secondFront(secondLane.target());
     for (std::size_t i = 0; i < first.size(); ++i) {
-      for (auto [handing, front, lane] : {std::tuple{&first[i], &firstFront, &firstLane},
-                                          std::tuple{&second[i], &secondFront, &secondLane}}) {
+      for (auto [handing, front, lane] :
+           {std::tuple{&first[i], &firstFront, &firstLane}, std::tuple{&second[i], &secondFront, &secondLane}}) {
         front->text(handing->text);
         front->flush();  // the text goes before the records
         lane->records(kNumbers, 0, handing->records.data(), handing->records.size());

@@ -348,25 +348,26 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
   std::optional<std::string_view> failure;
   FileSizes sizes{};
   bool traceHeld = true;
-  outcome.status = guarded(target, helpFor(request), [&](TraceConsole& trace, WriteBehind* behind,
-                                                         const platform::MemoryBudget& budget) {
-    ObjectIndex index;
-    const OutputTargets outputs = targetsOf(request, outcome);
-    InputStream input;
-    failure = openScene(input, request, outputs, trace.console());
-    if (!failure) {
-      failure = runConversion(input, outputs, request.outputs != RunRequest::Outputs::none, budget, trace, behind,
-                              withIndex ? &index : nullptr, sizes);
-    }
-    // Only a trace kept in memory fails the run: a stream that fails ends the trace, as a reader that goes away.
-    traceHeld = trace.finish() || !traceKept;
-    outcome.traceSize = trace.total();
-    outcome.traceError = trace.error();
-    if (!failure && traceHeld && withIndex) {
-      outcome.objects = index.take();
-    }
-    return statusOf(failure);
-  });
+  outcome.status = guarded(target, helpFor(request),
+                           [&](TraceConsole& trace, WriteBehind* behind, const platform::MemoryBudget& budget) {
+                             ObjectIndex index;
+                             const OutputTargets outputs = targetsOf(request, outcome);
+                             InputStream input;
+                             failure = openScene(input, request, outputs, trace.console());
+                             if (!failure) {
+                               failure = runConversion(input, outputs, request.outputs != RunRequest::Outputs::none,
+                                                       budget, trace, behind, withIndex ? &index : nullptr, sizes);
+                             }
+                             // Only a trace kept in memory fails the run: a stream that fails ends the trace, as a
+                             // reader that goes away.
+                             traceHeld = trace.finish() || !traceKept;
+                             outcome.traceSize = trace.total();
+                             outcome.traceError = trace.error();
+                             if (!failure && traceHeld && withIndex) {
+                               outcome.objects = index.take();
+                             }
+                             return statusOf(failure);
+                           });
   if (!traceHeld) {
     appendShortage(head);
     outcome.status = -1;

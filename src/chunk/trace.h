@@ -10,7 +10,6 @@
 
 namespace polymill {
 
-
 // Every word the walk prints about what it found, in the order it finds it.
 // Chunk messages start a new line and leave it open; counts and mapping lines
 // end theirs.

@@ -42,9 +42,7 @@ void WriteBehind::writeSlots() {
   }
 }
 
-bool WriteBehind::busy() const {
-  return handed_.value() - written_.value() >= kSlots - 2;
-}
+bool WriteBehind::busy() const { return handed_.value() - written_.value() >= kSlots - 2; }
 
 // Waits until the helper has written what the next slot held before.
 WriteBehind::Slot& WriteBehind::nextFreeSlot() {
@@ -55,9 +53,7 @@ WriteBehind::Slot& WriteBehind::nextFreeSlot() {
   return slots_[handed % kSlots];
 }
 
-void WriteBehind::handOn() {
-  handed_.raise();
-}
+void WriteBehind::handOn() { handed_.raise(); }
 
 void WriteBehind::wait() {
   const std::uint32_t handed = handed_.value();
@@ -80,8 +76,7 @@ void WriteBehind::end() {
 WriteBehind::Lane::Lane(WriteBehind& behind, ByteWriter& destination)
     : behind_(behind), destination_(destination), exchange_{handOnBuffer, this} {}
 
-std::unique_ptr<char[]> WriteBehind::Lane::handOnBuffer(void* context, std::unique_ptr<char[]> full,
-                                                         std::size_t size) {
+std::unique_ptr<char[]> WriteBehind::Lane::handOnBuffer(void* context, std::unique_ptr<char[]> full, std::size_t size) {
   auto& lane = *static_cast<Lane*>(context);
   Slot& slot = lane.behind_.nextFreeSlot();
   slot.destination = &lane.destination_;

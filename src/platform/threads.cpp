@@ -7,8 +7,8 @@
 #endif
 #ifndef __wasi__
 #include <system_error>
-#include <utility>
 #include <thread>
+#include <utility>
 #endif
 
 namespace polymill::platform {
