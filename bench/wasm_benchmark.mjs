@@ -1,7 +1,8 @@
 // The WebAssembly routes against the native release program, in one run: the
 // npm package's command, installed from its tarball into a scratch folder,
 // and the page in Debian's headless chromium (the scene chosen with the
-// page's own file input, until its table shows every object). Each scene and
+// page's own file input, until its table shows every object, and until the
+// view's first frame is drawn, with the browser's memory at its peak). Each scene and
 // round, the three take turns, each round starting with the next; every run
 // starts after `sync`, outputs to fresh names, the trace to a file. Not part
 // of the test suite. It prints what a page fault costs here first: the
@@ -62,9 +63,39 @@ const launch = () => puppeteer.launch({
   args: ['--no-sandbox', '--disable-dev-shm-usage', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
     '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic'],
 });
-// Seconds from choosing the scene in the page, in a browser of its own, to its
-// table of every object, and the page's phases as its own status line tells
-// them: reading the file, converting, and the view after the table. The
+// The memory of a browser's processes together: the sum of their proportional
+// set sizes (what each maps, its shares with others divided among them), in bytes.
+function browserMemory(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  let bytes = 0;
+  for (const queue = [pid]; queue.length > 0;) {
+    const process = queue.pop();
+    queue.push(...(children.get(process) ?? []));
+    try {
+      const pss = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${process}/smaps_rollup`, 'utf8'));
+      bytes += pss ? 1024 * Number(pss[1]) : 0;
+    } catch {
+      // as above
+    }
+  }
+  return bytes;
+}
+
+// Seconds from choosing the scene in the page, in a browser of its own, to
+// its table of every object and to the view's first frame (a pixel of the
+// mesh read back from the canvas), the page's phases as its own status line
+// tells them (reading the file, converting, the view after the table), and
+// the browser's memory at its peak above what it held before the choice. The
 // browser is closed after it: a browser left open goes on freeing what the
 // tab held, on the cores the next run needs.
 async function timedPage(scene, objects) {
@@ -82,19 +113,41 @@ async function timedPage(scene, objects) {
       if (status.startsWith('Completed')) note('completed');
       if (document.getElementById('totals').textContent.includes('objects')) note('table');
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    // A pixel of a grid over the view that is not the background's: the mesh is drawn.
+    window.drawn = () => {
+      const canvas = document.querySelector('#view canvas');
+      const gl = canvas.getContext('webgl2');
+      const pixel = new Uint8Array(4);
+      for (let y = 1; y < 16; ++y) {
+        for (let x = 1; x < 16; ++x) {
+          gl.readPixels(Math.floor((x * gl.drawingBufferWidth) / 16), Math.floor((y * gl.drawingBufferHeight) / 16), 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+          if (Math.abs(pixel[0] - 0x20) + Math.abs(pixel[1] - 0x24) + Math.abs(pixel[2] - 0x2b) > 30) return true;
+        }
+      }
+      return false;
+    };
   });
   const input = await tab.$('#choose');
+  const pid = browser.process().pid;
+  const before = browserMemory(pid);
+  let peak = before;
+  const sampler = setInterval(() => (peak = Math.max(peak, browserMemory(pid))), 50);
   execSync('sync');
   const start = process.hrtime.bigint();
+  const since = () => Number(process.hrtime.bigint() - start) / 1e9;
   await input.uploadFile(scene);
   await tab.waitForFunction((count) => document.getElementById('totals').textContent.startsWith(`${count} objects`),
     { timeout: 600000, polling: 20 }, objects);
-  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  const seconds = since();
+  await tab.waitForFunction(() => window.drawn(), { timeout: 600000, polling: 20 });
+  const frame = since();
   await tab.waitForFunction(() => window.seen.completed !== undefined, { timeout: 600000, polling: 20 });
+  clearInterval(sampler);
+  peak = Math.max(peak, browserMemory(pid));
   const seen = await tab.evaluate(() => window.seen);
   await browser.close();
-  return { seconds, read: (seen.converting - seen.reading) / 1e3, convert: (seen.table - seen.converting) / 1e3,
-    after: (seen.completed - seen.table) / 1e3 };
+  return { seconds, frame, memory: (peak - before) / 1e6, read: (seen.converting - seen.reading) / 1e3,
+    convert: (seen.table - seen.converting) / 1e3, after: (seen.completed - seen.table) / 1e3 };
 }
 
 // What getting fresh memory costs here, the WebAssembly routes' main cost
@@ -107,6 +160,15 @@ function pageFaultMicroseconds() {
   return Number(execFileSync(process.execPath, ['-e', touch], { encoding: 'utf8' }));
 }
 
+// The bytes of the arrays the page draws for a scene: positions (12 bytes a
+// vertex), indices (12 bytes a face) and, where there are mapping coordinates,
+// texture coordinates for every vertex (8 bytes a vertex).
+function drawnBytes(scene) {
+  const index = JSON.parse(execFileSync(path.resolve(build, 'polymill-objects'), [scene], { encoding: 'utf8' }));
+  const sum = (key) => index.reduce((total, object) => total + object[key], 0);
+  return 12 * sum('vertices') + 12 * sum('faces') + (sum('mapping') > 0 ? 8 * sum('vertices') : 0);
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
 const best = (values) => Math.min(...values);
 const browser = await launch();
@@ -115,7 +177,7 @@ await browser.close();
 const faults = [0, 1, 2].map(pageFaultMicroseconds);
 console.log(`a page fault (4 KiB of fresh WebAssembly memory): ${median(faults).toFixed(1)} µs (median of 3)`);
 console.log(`${rounds} rounds, taking turns; seconds, trace to a file; ratios over the native program's median and best`);
-console.log('scene      native  (best)     npm  (best) ratio (best)    page  (best) ratio (best) |   read convert  after');
+console.log('scene      native  (best)     npm  (best) ratio (best)    page  (best) ratio (best) |   read convert  after | frame  (best) | page MB | drawn MB');
 for (const [name, scene, objects] of scenes) {
   const times = { native: [], npm: [], page: [] };
   const runs = [
@@ -133,8 +195,10 @@ for (const [name, scene, objects] of scenes) {
   }
   const [n, m, p] = [times.native, times.npm, times.page.map((page) => page.seconds)];
   const phase = (key) => median(times.page.map((page) => page[key]));
+  const frames = times.page.map((page) => page.frame);
   const f = (value, digits = 3) => value.toFixed(digits).padStart(7);
   console.log(`${name.padEnd(8)} ${f(median(n))} ${f(best(n))} ${f(median(m))} ${f(best(m))} ${f(median(m) / median(n), 2)} ${f(best(m) / best(n), 2)} ` +
-    `${f(median(p))} ${f(best(p))} ${f(median(p) / median(n), 2)} ${f(best(p) / best(n), 2)} | ${f(phase('read'))} ${f(phase('convert'))} ${f(phase('after'))}`);
+    `${f(median(p))} ${f(best(p))} ${f(median(p) / median(n), 2)} ${f(best(p) / best(n), 2)} | ${f(phase('read'))} ${f(phase('convert'))} ${f(phase('after'))} | ` +
+    `${f(median(frames))} ${f(best(frames))} | ${f(Math.max(...times.page.map((page) => page.memory)), 0)} | ${f(drawnBytes(scene) / 1e6, 0)}`);
 }
 fs.rmSync(prefix, { recursive: true, force: true });

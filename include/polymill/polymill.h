@@ -178,8 +178,9 @@ POLYMILL_API int polymill_result_file_made(const polymill_result* result, int fi
 /* The bytes the file holds (with no outputs: would hold); 0 after a failed run
  * for each file not written. */
 POLYMILL_API uint64_t polymill_result_file_size(const polymill_result* result, int file);
-/* The file's bytes, for outputs in memory; NULL for a file not made, or when
- * the outputs are not in memory. */
+/* The file's bytes, for outputs in memory, aligned for any of its values
+ * (an empty file's too); NULL for a file not made, or when the outputs are
+ * not in memory. */
 POLYMILL_API const uint8_t* polymill_result_file_data(const polymill_result* result, int file);
 
 /* The trace kept (its first bytes, as asked), `kept` bytes of it, with "\n"

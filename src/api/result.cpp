@@ -1,5 +1,6 @@
 // Runs of the C API, and what their results tell.
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <span>
@@ -48,8 +49,10 @@ polymill_object objectView(const Object& object) {
 bool isFile(int file) { return file >= POLYMILL_VERTICES && file <= POLYMILL_MAPPING; }
 
 // Where a file's bytes lie; an empty file in memory lies somewhere too.
+// An empty file's bytes are somewhere too, aligned as every file's are, so
+// that a caller may take any file, in the host's order, as an array of its values.
 const std::uint8_t* dataOf(const std::vector<std::uint8_t>& file) {
-  static const std::uint8_t kNothing = 0;
+  alignas(std::max_align_t) static const std::uint8_t kNothing = 0;
   return file.empty() ? &kNothing : file.data();
 }
 

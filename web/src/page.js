@@ -11,52 +11,52 @@ const TRACE_BYTES_SCANNED = 1 << 16;
 const $ = (id) => document.getElementById(id);
 
 // --- The converter, off the page's thread --------------------------------
-const worker = new Worker(URL.createObjectURL(new Blob([POLYMILL_WORKER_SOURCE], { type: 'text/javascript' })));
-const pending = new Map();
+const workerSource = URL.createObjectURL(new Blob([POLYMILL_WORKER_SOURCE], { type: 'text/javascript' }));
 let nextId = 1;
-worker.onmessage = ({ data }) => {
-  const job = pending.get(data.id);
-  if (!job) return;
-  if (data.last) pending.delete(data.id);
-  if (data.phase) job.phase(data.phase);
-  else if (data.result) job.resolve(data.result);
-  else if (data.error) {
-    job.reject(new Error(data.error));
-    job.later(data); // for a caller that already has the result
-  } else job.later(data);
-};
 
-// Sends the worker a message with a fresh id; resolves to its answer.
-function ask(message, transfer = [], later = () => {}, phase = () => {}) {
-  return new Promise((resolve, reject) => {
-    const id = nextId++;
-    pending.set(id, { resolve, reject, later, phase });
-    worker.postMessage({ id, ...message }, transfer);
-  });
+// A worker and the answers it owes. ask() sends it a message with a fresh id
+// and resolves to its answer; `phase` hears of its progress. stop() ends it,
+// with all its memory, and fails what it still owed.
+function startWorker() {
+  const worker = new Worker(workerSource);
+  const pending = new Map();
+  worker.onmessage = ({ data }) => {
+    const job = pending.get(data.id);
+    if (!job) return;
+    if (data.phase) return job.phase(data.phase);
+    pending.delete(data.id);
+    if (data.error) job.reject(new Error(data.error));
+    else job.resolve(data.result);
+  };
+  return {
+    ask: (message, transfer = [], phase = () => {}) =>
+      new Promise((resolve, reject) => {
+        const id = nextId++;
+        pending.set(id, { resolve, reject, phase });
+        worker.postMessage({ id, ...message }, transfer);
+      }),
+    stop() {
+      worker.terminate();
+      for (const job of pending.values()) job.reject(new Error('stopped'));
+      pending.clear();
+    },
+  };
 }
 
-// scene: a Uint8Array, of which a copy goes over so that the caller's bytes
-// stay theirs, or a File, which the worker reads itself. Resolves to the
-// result. With `withSummary`, a completed run's result is its status, index,
-// the first bytes of its trace, the sizes of the trace and the files, which
-// fileOf() copies out of the worker, and the conversion's id to ask by; its
-// summary follows through `later`. `phase` hears when a File has been read.
-function run(scene, withSummary, later, phase) {
-  if (scene instanceof Blob) return ask({ scene, withSummary }, [], later, phase);
-  const copy = scene.slice();
-  return ask({ scene: copy.buffer, withSummary }, [copy.buffer]);
-}
-
-// The trace or a file of the page's last completed conversion, as the worker keeps them.
-const fileOf = (conversion, file) => ask({ file, of: conversion });
+// Tables, downloads and scripts' conversions; each chosen file's view has a
+// worker of its own, which goes once the view has its arrays.
+const tables = startWorker();
+let views = null;
 
 // For scripts and tests: the same conversion the controls use. Gives
 // {status, trace, vertices, faces, mapping, objects}: Uint8Arrays (null for a
 // file the program did not create) and the object index; objects() gives the
-// index of such a result, as the page offers it for download.
+// index of such a result, as the page offers it for download. The bytes are
+// copied over, so that the caller's stay theirs.
 window.polymill = {
   async convert(bytes) {
-    return run(bytes, false);
+    const copy = bytes.slice();
+    return tables.ask({ scene: copy.buffer }, [copy.buffer]);
   },
   objects,
 };
@@ -187,7 +187,29 @@ function offerDownloads(files, objects, base) {
 
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
+// Each chosen file's turn: a later choice makes what an earlier one still
+// awaits go unshown.
+let latestTurn = 0;
+
+// The view of a completed scene, from the arrays its own worker made, or why there is none.
+async function showView(file, turn, viewArrays, totals) {
+  setStatus(`Preparing the view of ${file.name}…`);
+  await nextFrame(); // the table is drawn first: a large scene's view takes a while
+  try {
+    const summary = await viewArrays;
+    if (turn !== latestTurn) return;
+    showTable(summary.objects, totals);
+    viewer?.show(summary.drawing, summary.objects, totals.bounds);
+    setStatus(`Completed (status 0): ${file.name}`, 'completed');
+  } catch (error) {
+    if (turn !== latestTurn) return;
+    viewer?.clear();
+    setStatus(`Completed (status 0): ${file.name}. No view: ${error.message}`, 'completed');
+  }
+}
+
 async function convertFile(file) {
+  const turn = ++latestTurn;
   const base = file.name.replace(/\.[^.]*$/, '') || 'scene';
   setStatus(`Reading ${file.name} (${number(file.size)} bytes)…`);
   for (const id of ['found', 'downloads', 'traceBox']) $(id).hidden = true;
@@ -195,26 +217,25 @@ async function convertFile(file) {
   const progress = $('progress');
   progress.hidden = false;
   progress.removeAttribute('value');
+  // The table and the view are two runs at once, on two processors where there are two.
+  views?.stop();
+  const ownViews = startWorker();
+  views = ownViews;
+  const viewArrays = ownViews.ask({ scene: file, purpose: 'view' });
+  // Once its arrays are here the worker goes, its module's memory with it, before the view takes the GPU's.
+  viewArrays.then(ownViews.stop, () => {}); // a failed scene's view is not waited for
   try {
-    let viewArrived;
-    const later = new Promise((resolve) => (viewArrived = resolve));
-    const result = await run(file, true, viewArrived, () => setStatus(`Converting ${file.name}…`));
+    const result = await tables.ask({ scene: file, purpose: 'table' }, [], () => setStatus(`Converting ${file.name}…`));
+    if (turn !== latestTurn) return;
     current = { result, picked: -1 };
     if (result.status === 0) {
       const totals = totalsOf(result.objects);
       showTable(result.objects, totals);
       showTrace(result.traceHead, result.sizes.trace);
-      const files = Object.fromEntries(Object.entries(result.sizes).map(([name, size]) =>
-        [name, size === null ? null : { size, bytes: () => fileOf(result.conversion, name) }]));
+      const files = Object.fromEntries(Object.entries(result.sizes).map(([part, size]) =>
+        [part, size === null ? null : { size, bytes: () => tables.ask({ part, of: result.conversion }) }]));
       offerDownloads(files, result.objects, base);
-      setStatus(`Preparing the view of ${file.name}…`);
-      // The table is drawn first: reading the files back and building a large scene's view take a while.
-      await nextFrame();
-      const { summary, error } = await later;
-      if (error) throw new Error(error);
-      showTable(summary.objects, totals);
-      viewer?.show(summary.drawing, summary.objects);
-      setStatus(`Completed (status 0): ${file.name}`, 'completed');
+      await showView(file, turn, viewArrays, totals);
     } else {
       showTrace(result.trace, result.trace.length);
       const { trace, vertices, faces, mapping } = result;
@@ -222,9 +243,10 @@ async function convertFile(file) {
       setStatus(`Failed (status ${result.status}): ${messageOf(result.trace)}`, 'failed');
     }
   } catch (error) {
-    setStatus(`The converter stopped: ${error.message}`, 'failed');
+    if (turn === latestTurn) setStatus(`The converter stopped: ${error.message}`, 'failed');
   } finally {
-    progress.hidden = true;
+    ownViews.stop();
+    if (turn === latestTurn) progress.hidden = true;
   }
 }
 

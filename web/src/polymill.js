@@ -12,6 +12,7 @@ import { ERRNO, FileSystemError, Wasi } from './wasi.js';
 // sizes are 32 bits; a 64-bit figure comes as a BigInt.
 const FILES = { vertices: 0, faces: 1, mapping: 2 };
 const BIG_ENDIAN = 0;
+const HOST_ORDER = 1; // WebAssembly's memory is little-endian: typed arrays read the values in place
 const WHOLE_TRACE = 0xffffffffffffffffn;
 // polymill_object as the module lays it out: six 64-bit counts, then min and
 // max as floats, the name's address and size and the flags, each 32 bits.
@@ -106,6 +107,56 @@ const surveyRequest = (traceLimit) => (api, request) => {
   api.polymill_request_set_trace_kept(request, BigInt(traceLimit));
 };
 
+// The files in memory in the host's order, for a view to draw, and no trace.
+const viewRequest = (api, request) => {
+  api.polymill_request_set_output_memory(request, HOST_ORDER, 1);
+  api.polymill_request_set_trace_none(request);
+};
+
+// One part of what the command gives: the whole trace, and no file; or the
+// files as the command writes them, and no trace.
+const partRequest = (part) => (api, request) => {
+  if (part === 'trace') {
+    api.polymill_request_set_output_none(request, 1);
+    api.polymill_request_set_trace_kept(request, WHOLE_TRACE);
+  } else {
+    api.polymill_request_set_output_memory(request, BIG_ENDIAN, 1);
+    api.polymill_request_set_trace_none(request);
+  }
+};
+
+// A typed array over a file of the result, in the module's memory, or null.
+function arrayOf(api, result, file, Type) {
+  const bytes = fileOf(api, result, file);
+  return bytes && new Type(bytes.buffer, bytes.byteOffset, bytes.byteLength / Type.BYTES_PER_ELEMENT);
+}
+
+// The arrays of a view run, views of the module's memory in the host's order
+// (vertices: x y z floats; faces: a b c, 16 bits, each object's from its
+// own first vertex; mapping: s t floats, or null), with the status and the
+// object index; release() frees them.
+function viewAt(api, result) {
+  return {
+    status: api.polymill_result_status(result),
+    objects: objectsOf(api, result),
+    vertices: arrayOf(api, result, FILES.vertices, Float32Array),
+    faces: arrayOf(api, result, FILES.faces, Uint16Array),
+    mapping: arrayOf(api, result, FILES.mapping, Float32Array),
+    release: () => api.polymill_result_free(result),
+  };
+}
+
+// The part a partRequest asked for, copied out of the module's memory; a run
+// that failed, where the one before completed, has a scene that changed.
+const partAt = (part) => (api, result) => {
+  const status = api.polymill_result_status(result);
+  const bytes = status === 0 && (part === 'trace' ? traceOf(api, result) : fileOf(api, result, FILES[part]));
+  const copy = bytes && bytes.slice();
+  api.polymill_result_free(result);
+  if (status !== 0) throw new Error('the file changed since it was converted, or the memory ran out: convert it again');
+  return copy;
+};
+
 // What goes with the scene: the room it was placed in is handed over.
 function placedScene(api, request, { room, size }) {
   api.polymill_request_give_scene(request, room, size);
@@ -135,35 +186,37 @@ function conversionAt(api, result) {
   };
 }
 
-// What converted() would give for the placed scene, which stays, before any
-// file is written: {status, trace: its first `traceLimit` bytes, sizes: the
-// bytes of the whole trace and of each file (null for one not made), objects}.
-// Nothing of it is left in the module's memory.
-function surveyed({ wasi, instance, room, size }, traceLimit) {
+// Runs a request, described by `describe`, on the placed scene, which stays
+// for the next; gives what `read` reads of the result.
+function ranOn({ wasi, instance, room, size }, describe, read) {
   const api = apiOf(wasi, instance);
   const request = requestOf(api, (made) => {
     api.polymill_request_set_scene_bytes(made, room, size);
-    surveyRequest(traceLimit)(api, made);
+    describe(api, made);
   });
   const result = api.polymill_run(request);
   api.polymill_request_free(request);
-  const survey = surveyAt(api, result);
-  api.polymill_result_free(result);
-  return survey;
+  return read(api, result);
 }
 
+// What converted() would give, before any file is written: {status, trace:
+// its first `traceLimit` bytes, sizes: the bytes of the whole trace and of
+// each file (null for one not made), objects}. Nothing of it is left in the
+// module's memory.
 function surveyAt(api, result) {
   const status = api.polymill_result_status(result);
   const trace = Number(api.polymill_result_trace_size(result));
   const [vertices, faces, mapping] = [FILES.vertices, FILES.faces, FILES.mapping].map((file) =>
     Number(api.polymill_result_file_size(result, file)),
   );
-  return {
+  const survey = {
     status,
     trace: traceOf(api, result).slice(),
     sizes: status === 0 ? { trace, vertices, faces, mapping } : { trace, vertices: null, faces: null, mapping: null },
     objects: objectsOf(api, result),
   };
+  api.polymill_result_free(result);
+  return survey;
 }
 
 // module: the compiled WebAssembly.Module; scene: a Uint8Array of the scene;
@@ -193,9 +246,12 @@ async function placed(module, blob) {
   return scene;
 }
 
-// The steps of the page's conversion of a Blob: survey(traceLimit), then
-// convert(), once and last, giving what surveyed() and convert() give, each a
-// promise.
+// The steps of the page's conversion of a Blob, each a promise: survey(traceLimit),
+// giving what surveyAt() gives, for the table; view(), the arrays to draw,
+// as viewAt() gives them (views of the module's memory, which the next step
+// may move: read them first); part(name), one part of the command's output
+// ('trace', 'vertices', 'faces' or 'mapping'), for a download; and, once and
+// last, convert(), all of what convert() gives.
 // Where the engine can suspend the module while a read is awaited (JSPI),
 // the module reads the Blob as the program reads a file, in each step and in
 // an instance of its own, so that the scene is never held in memory;
@@ -205,11 +261,18 @@ export async function stepsOf(module, blob) {
     const step = streamedStep(module, blob);
     return {
       survey: async (traceLimit) => step(surveyRequest(traceLimit), surveyAt),
+      view: async () => step(viewRequest, viewAt),
+      part: async (name) => step(partRequest(name), partAt(name)),
       convert: async () => step(conversionRequest, conversionAt),
     };
   }
   const scene = await placed(module, blob);
-  return { survey: async (traceLimit) => surveyed(scene, traceLimit), convert: async () => converted(scene) };
+  return {
+    survey: async (traceLimit) => ranOn(scene, surveyRequest(traceLimit), surveyAt),
+    view: async () => ranOn(scene, viewRequest, viewAt),
+    part: async (name) => ranOn(scene, partRequest(name), partAt(name)),
+    convert: async () => converted(scene),
+  };
 }
 
 // Runs a request, described by `describe`, on the scene's file in a fresh

@@ -1,24 +1,8 @@
-// What a user must know about the arrays polymill wrote, read back from them
-// as a loader would: the objects and their counts from the object index,
-// face indices from the files themselves (big-endian), and arrays ready to
-// draw, each object's faces offset by the vertices before it as the README
-// tells loaders to do.
-
-// The vertex file as a loader reads it: x y z floats, big-endian.
-function positionsOf(vertices) {
-  const view = new DataView(vertices.buffer, vertices.byteOffset, vertices.byteLength);
-  const positions = new Float32Array(Math.floor(vertices.length / 12) * 3);
-  for (let i = 0; i < positions.length; ++i) positions[i] = view.getFloat32(4 * i, false);
-  return positions;
-}
-
-// The mapping file as a loader reads it: s t floats, big-endian.
-function coordinatesOf(mapping) {
-  const view = new DataView(mapping.buffer, mapping.byteOffset, mapping.byteLength);
-  const coordinates = new Float32Array(Math.floor(mapping.length / 8) * 2);
-  for (let i = 0; i < coordinates.length; ++i) coordinates[i] = view.getFloat32(4 * i, false);
-  return coordinates;
-}
+// What a user must know about the arrays polymill made, read from them as a
+// loader would: the objects and their counts from the object index, face
+// indices from the arrays themselves, and arrays ready to draw, each
+// object's faces offset by the vertices before it as the README tells
+// loaders to do.
 
 // The scene's totals from its object index: the objects, the records of each
 // file (the index's counts add up to them), and the union of the bounds.
@@ -38,21 +22,21 @@ export function totalsOf(objects) {
   return totals;
 }
 
-// result: what convert() gave for a completed run. Gives the objects of its
-// index with the warnings a loader should heed and whether each is without a
-// mesh, and the drawing: positions, indices (offset, and only faces inside
-// the vertex file), texture coordinates aligned with each object's vertices
-// (or null), and each object's range of indices. The files are read in one
-// pass each.
-export function summarize(result) {
-  const objects = result.objects.map((object) => ({ ...object }));
-  const positions = positionsOf(result.vertices);
+// view: what a view run gave for a completed run (see stepsOf): the object
+// index and the arrays in the host's order, views of the module's memory.
+// Gives the objects of the index with the warnings a loader should heed and
+// whether each is without a mesh, and the drawing, in arrays of its own:
+// positions, indices (offset, and only faces inside the vertex array),
+// texture coordinates aligned with each object's vertices (null for a scene
+// without any), and each object's range of indices. Each array is read once.
+export function summarize(view) {
+  const objects = view.objects.map((object) => ({ ...object }));
+  const positions = view.vertices.slice();
   const vertexCount = positions.length / 3;
-  const faceView = new DataView(result.faces.buffer, result.faces.byteOffset, result.faces.byteLength);
-  const faceCount = Math.floor(result.faces.length / 6);
+  const { faces, mapping } = view;
+  const faceCount = Math.floor(faces.length / 3);
   const drawn = new Uint32Array(3 * faceCount);
-  const coordinates = result.mapping && coordinatesOf(result.mapping);
-  const uvs = coordinates && new Float32Array(2 * vertexCount);
+  const uvs = mapping.length > 0 ? new Float32Array(2 * vertexCount) : null;
   let drawnLength = 0;
   let firstVertex = 0;
   let firstFace = 0;
@@ -65,9 +49,9 @@ export function summarize(result) {
     const ownVertices = object.vertices;
     const inFile = vertexCount - firstVertex;  // indices below this land inside the vertex file
     for (let f = firstFace, end = Math.min(firstFace + object.faces, faceCount); f < end; ++f) {
-      const a = faceView.getUint16(6 * f, false);
-      const b = faceView.getUint16(6 * f + 2, false);
-      const c = faceView.getUint16(6 * f + 4, false);
+      const a = faces[3 * f];
+      const b = faces[3 * f + 1];
+      const c = faces[3 * f + 2];
       if (a >= ownVertices || b >= ownVertices || c >= ownVertices) ++outside;
       if (a >= inFile || b >= inFile || c >= inFile) {
         ++pastFile;
@@ -80,7 +64,7 @@ export function summarize(result) {
     object.indexCount = drawnLength - object.firstIndex;
     if (uvs) {
       const shared = Math.min(object.mapping, object.vertices, vertexCount - firstVertex);
-      uvs.set(coordinates.subarray(2 * firstCoordinate, 2 * (firstCoordinate + shared)), 2 * firstVertex);
+      uvs.set(mapping.subarray(2 * firstCoordinate, 2 * (firstCoordinate + shared)), 2 * firstVertex);
     }
     if (outside > 0) {
       object.warnings.push(`${outside} of ${object.faces} faces use an index at or past the object's ${object.vertices} vertices` +

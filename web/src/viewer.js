@@ -1,8 +1,9 @@
-// The 3D view: the arrays exactly as read back from the files, drawn with
+// The 3D view: the arrays exactly as the library gives them, drawn with
 // three.js. Orbit, zoom and pan with the mouse or by touch; fit, shaded or
 // wireframe, and one object highlighted at a time. 3DS scenes are Z-up, as
 // in the modeller that wrote them: the camera stands that way up, and no
-// value is changed.
+// value is changed. Faces are shaded flat, each by its own plane, which the
+// GPU finds from the positions as it draws: no normals are made or stored.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 
@@ -24,6 +25,18 @@ function checkerTexture() {
   return texture;
 }
 
+function releaseArray() {
+  this.array = null;
+}
+
+// The sphere around a box { min, max }; one that fits nothing (no bounds, or
+// bounds not finite) leaves the view where it is.
+function sphereAround(bounds) {
+  if (!bounds) return new THREE.Sphere(new THREE.Vector3(), -1);
+  const box = new THREE.Box3(new THREE.Vector3(...bounds.min), new THREE.Vector3(...bounds.max));
+  return box.getBoundingSphere(new THREE.Sphere());
+}
+
 export class Viewer {
   constructor(container) {
     this.container = container;
@@ -41,8 +54,8 @@ export class Viewer {
     this.controls = new OrbitControls(this.camera, this.renderer.domElement);
     this.controls.addEventListener('change', () => this.render());
     this.materials = [
-      new THREE.MeshStandardMaterial({ color: 0xc8cdd6, roughness: 0.7, side: THREE.DoubleSide }),
-      new THREE.MeshStandardMaterial({ color: 0xff9a3c, roughness: 0.6, side: THREE.DoubleSide }),
+      new THREE.MeshStandardMaterial({ color: 0xc8cdd6, roughness: 0.7, side: THREE.DoubleSide, flatShading: true }),
+      new THREE.MeshStandardMaterial({ color: 0xff9a3c, roughness: 0.6, side: THREE.DoubleSide, flatShading: true }),
     ];
     this.texture = checkerTexture();
     this.mesh = null;
@@ -50,17 +63,21 @@ export class Viewer {
     this.resize();
   }
 
-  // drawing: positions, indices and uvs (or null) as summarize() gives them;
-  // objects: each with firstIndex and indexCount.
-  show(drawing, objects) {
+  // drawing: positions, indices and uvs (or null) as summarize() gives them,
+  // the view's own; objects: each with firstIndex and indexCount; bounds:
+  // the scene's, from its object index (null for none). Throws where WebGL
+  // cannot hold the scene.
+  show(drawing, objects, bounds) {
     this.clear();
     const geometry = new THREE.BufferGeometry();
-    geometry.setAttribute('position', new THREE.BufferAttribute(drawing.positions, 3));
+    // Once on the GPU, the positions and uvs need no room here: a large scene's are hundreds of MB.
+    // The indices stay, for the wireframe's lines.
+    geometry.setAttribute('position', new THREE.BufferAttribute(drawing.positions, 3).onUpload(releaseArray));
     geometry.setIndex(new THREE.BufferAttribute(drawing.indices, 1));
-    if (drawing.uvs) geometry.setAttribute('uv', new THREE.BufferAttribute(drawing.uvs, 2));
+    if (drawing.uvs) geometry.setAttribute('uv', new THREE.BufferAttribute(drawing.uvs, 2).onUpload(releaseArray));
     objects.forEach((object) => geometry.addGroup(object.firstIndex, object.indexCount, 0));
-    geometry.computeVertexNormals();
-    geometry.computeBoundingSphere();
+    // The index's bounds hold every vertex: no pass over the positions.
+    geometry.boundingSphere = sphereAround(bounds);
     for (const material of this.materials) {
       material.map = drawing.uvs ? this.texture : null;
       material.needsUpdate = true;
@@ -68,6 +85,11 @@ export class Viewer {
     this.mesh = new THREE.Mesh(geometry, this.materials);
     this.scene.add(this.mesh);
     this.fit();
+    const gl = this.renderer.getContext();
+    if (gl.isContextLost() || gl.getError() === gl.OUT_OF_MEMORY) {
+      this.clear();
+      throw new Error('WebGL cannot hold a scene this large');
+    }
   }
 
   clear() {
@@ -81,7 +103,7 @@ export class Viewer {
 
   fit() {
     const sphere = this.mesh?.geometry.boundingSphere;
-    if (!sphere || !Number.isFinite(sphere.radius)) return this.render();
+    if (!sphere || !Number.isFinite(sphere.radius) || sphere.radius < 0) return this.render();
     const radius = Math.max(sphere.radius, 1e-6);
     // The narrower of the two angles of view decides, so that a wide or a tall view shows it all.
     const vertical = THREE.MathUtils.degToRad(this.camera.fov / 2);

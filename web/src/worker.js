@@ -1,9 +1,11 @@
 // Runs conversions off the page's thread, so that a long one keeps the page
-// responsive. The module is compiled once. For the page, a chosen file is
-// converted in two steps: the survey (status, object index, the trace's
-// head) goes over first, for the table, and only then is the scene
-// converted, its files read back for the view. The trace and the files stay
-// here until a download asks for one.
+// responsive. The module is compiled once a worker. For a file the user
+// chose, the page asks two workers at once, each a run of its own: one for
+// the table (the status, the object index and the trace's head, with the
+// sizes of the trace and the files), which it keeps the scene's steps for,
+// so that a download asks it for the command's bytes of that part only then;
+// one for the view, whose arrays the library gives in the host's order and
+// which goes, with all its memory, once they are handed over.
 import { convert, stepsOf } from './polymill.js';
 import { summarize } from './summary.js';
 
@@ -18,8 +20,7 @@ const own = (array) => array && array.slice();
 
 const TRACE_HEAD = 1 << 16; // what the page shows of a completed run's trace
 
-// The page's last completed conversion, whose trace and files are copied out
-// only when a download asks for one: hundreds of megabytes for a large scene.
+// The steps of the page's last table, whose parts a download asks for.
 let kept = null;
 
 function sendResult(id, result) {
@@ -28,42 +29,45 @@ function sendResult(id, result) {
     buffersOf(trace, vertices, faces, mapping));
 }
 
-// The table needs the survey alone, and goes at once; the view follows once
-// the scene is converted.
-async function surveyFirst(id, steps) {
+// The table: the survey alone. A run that failed gives all it made at once.
+async function sendTable(id, steps) {
   const survey = await steps.survey(TRACE_HEAD);
   if (survey.status !== 0) return sendResult(id, await steps.convert());
+  kept = { id, steps };
   const { status, objects, sizes, trace } = survey;
-  self.postMessage({ id, result: { status, objects, sizes, traceHead: trace, conversion: id } }, [trace.buffer]);
-  const result = await steps.convert();
-  // Only a file changed since the survey, or memory the engine would not give, makes them differ.
-  if (result.status !== 0 || result.trace.length !== sizes.trace) throw new Error('the file changed while it was converted, or the memory ran out: convert it again');
-  kept = { id, result };
-  const summary = summarize(result);
-  const { positions, indices, uvs } = summary.drawing;
-  self.postMessage({ id, summary, last: true }, buffersOf(positions, indices, uvs));
+  return self.postMessage({ id, result: { status, objects, sizes, traceHead: trace, conversion: id }, last: true }, [trace.buffer]);
 }
 
-// A file of the kept conversion, for the page's download.
-function sendFile(id, file, of) {
+// The view: the arrays to draw, made from the library's in the host's order.
+async function sendView(id, steps) {
+  const view = await steps.view();
+  if (view.status !== 0) throw new Error('the scene does not fit in the memory the browser gives its view');
+  const summary = summarize(view);
+  view.release();
+  const { positions, indices, uvs } = summary.drawing;
+  self.postMessage({ id, result: summary, last: true }, buffersOf(positions, indices, uvs));
+}
+
+// A part of the kept table's scene, as the command writes it, for the page's download.
+async function sendPart(id, part, of) {
   if (kept?.id !== of) throw new Error('that conversion is no longer held: convert the scene again');
-  const bytes = own(kept.result[file]);
+  const bytes = await kept.steps.part(part);
   self.postMessage({ id, result: bytes, last: true }, buffersOf(bytes));
 }
 
 // scene: the bytes, or the File the user chose, read here, off the page's
-// thread; withSummary: for the page's own view of it.
-async function convertScene(id, scene, withSummary) {
-  kept = null; // its memory goes before the next conversion takes its own
+// thread; purpose: 'table' or 'view', for the page's own showing of it.
+async function convertScene(id, scene, purpose) {
   if (!(scene instanceof Blob)) return sendResult(id, convert(module, new Uint8Array(scene)));
+  if (purpose === 'table') kept = null; // its memory goes before the next conversion takes its own
   const steps = await stepsOf(module, scene);
   self.postMessage({ id, phase: 'converting' });
-  return withSummary ? surveyFirst(id, steps) : sendResult(id, await steps.convert());
+  return purpose === 'view' ? sendView(id, steps) : sendTable(id, steps);
 }
 
-self.onmessage = async ({ data: { id, scene, withSummary, file, of } }) => {
+self.onmessage = async ({ data: { id, scene, purpose, part, of } }) => {
   try {
-    await (file ? sendFile(id, file, of) : convertScene(id, scene, withSummary));
+    await (part ? sendPart(id, part, of) : convertScene(id, scene, purpose));
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error), last: true });
   }

@@ -87,10 +87,34 @@ test('the index names an object by its bytes, whatever words the name holds', ()
   );
 });
 
-test('what a loader must know is flagged, and faces are offset as a loader offsets them', () => {
-  const result = convert(module, makeScene('faces-beyond'));
-  const { objects, drawing } = summarize(result);
-  const totals = totalsOf(result.objects);
+// The command's file read as a loader on this host reads it: big-endian values of `size` bytes.
+function valuesOf(bytes, size) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  return Array.from({ length: bytes.length / size }, (_, i) => (size === 2 ? view.getUint16(2 * i) : view.getFloat32(4 * i)));
+}
+
+test("the page's steps: the view's arrays hold the command's values, each part of a download its bytes", async () => {
+  for (const [name, scene] of testScenes()) {
+    const native = runNative(scene);
+    const steps = await stepsOf(module, new Blob([scene]));
+    const view = await steps.view();
+    assert.equal(view.status, native.status, name);
+    if (native.status !== 0) continue;
+    const arrays = { vertices: Array.from(view.vertices), faces: Array.from(view.faces), mapping: Array.from(view.mapping) };
+    view.release();
+    for (const [file, size] of [['vertices', 4], ['faces', 2], ['mapping', 4]]) {
+      assert.deepEqual(arrays[file], valuesOf(native[file], size), `${name}: ${file} in the host's order`);
+    }
+    for (const part of ['trace', 'vertices', 'faces', 'mapping']) {
+      assert.deepEqual(await steps.part(part), native[part], `${name}: ${part} for a download`);
+    }
+  }
+});
+
+test('what a loader must know is flagged, and faces are offset as a loader offsets them', async () => {
+  const view = await (await stepsOf(module, new Blob([makeScene('faces-beyond')]))).view();
+  const { objects, drawing } = summarize(view);
+  const totals = totalsOf(view.objects);
   assert.deepEqual(
     objects.map(({ name, warnings }) => [name, warnings]),
     [

@@ -51,18 +51,20 @@ async function openPage() {
 
 after(async () => {
   await browser?.close();
-  if (downloads) fs.rmSync(downloads, { recursive: true });
+  for (const folder of [downloads, ...chosen].filter(Boolean)) fs.rmSync(folder, { recursive: true, force: true });
 });
 
-// Chooses the scene with the page's file button, as a user would, and waits for the outcome.
+// Chooses the scene with the page's file button, as a user would, and waits
+// for the outcome. The file stays, as a user's does: a download reads it again.
+const chosen = [];
 async function choose(name, scene) {
   const folder = scratch();
+  chosen.push(folder);
   const file = path.join(folder, `${name}.3ds`);
   fs.writeFileSync(file, scene);
   await page.$eval('#status', (status) => (status.className = ''));
   await (await page.$('#choose')).uploadFile(file);
   await page.waitForFunction(() => document.getElementById('status').className !== '', { timeout: 120000 });
-  fs.rmSync(folder, { recursive: true });
   return page.$eval('#status', (status) => ({ text: status.textContent, kind: status.className }));
 }
 
@@ -105,6 +107,15 @@ test('every test scene: status, table, trace and downloads as the native program
       if (native[file] !== null) assert.deepEqual(await download(button, `${name}.${file}`), native[file], `${name}: ${file}`);
     }
   }
+});
+
+test('a download is made when asked, from the chosen file: one removed since gets a reason, not a file', async () => {
+  await choose('gone', makeScene('example'));
+  fs.rmSync(chosen.at(-1), { recursive: true });
+  const before = begun.length;
+  await page.click('#saveVertices');
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('No download:'), { timeout: 30000 });
+  assert.equal(begun.length, before, 'nothing was saved');
 });
 
 test('the table lists the objects in file order with counts, bounds and warnings', async () => {
