@@ -102,6 +102,14 @@ status=$?
 [ "$status" = 255 ] || fail "ulimit -f: status $status"
 tail -c 23 "$work/out" | grep -q "^Error Writing Vertices$" || fail "ulimit -f: no writing message"
 [ -e "$work/big.f" ] && fail "ulimit -f: the face file was written"
+# A trace and a file both past the limit: the message that ended the run, which the trace lost, goes to standard error.
+(ulimit -f 1000 && exec $emulator "$program" "$work/mapping.3ds" "$work/both.v" "$work/both.f" "$work/both.m") \
+  >"$work/both.trace" 2>"$work/err"
+status=$?
+[ "$status" = 255 ] || fail "ulimit -f, trace and files: status $status"
+grep -q "^polymill: the trace could not be written: " "$work/err" && grep -q "^polymill: Error Writing " "$work/err" ||
+  fail "ulimit -f, trace and files: standard error says $(cat "$work/err")"
+rm -f "$work"/both.*
 
 # A terminal is shown the name's control bytes as escapes; a pipe gets them as they are.
 if command -v script >/dev/null; then

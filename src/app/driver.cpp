@@ -414,7 +414,19 @@ int runCommand(std::span<const char* const> arguments, std::FILE* consoleStream)
   if (discarded && outcome.status != 0) {
     std::fwrite(outcome.message.data(), 1, outcome.message.size(), consoleStream);
   }
-  return outcome.status != 0 ? outcome.status : statusOfTrace(outcome.traceError);
+  const int traceStatus = statusOfTrace(outcome.traceError);
+  if (outcome.status != 0 && traceStatus != 0) {
+    // The message that ended the run went where the trace could not go: standard error takes it too.
+    std::string_view message = outcome.message;
+    while (!message.empty() && (message.front() == '\n' || message.front() == ' ')) {
+      message.remove_prefix(1);
+    }
+    while (!message.empty() && message.back() == '\n') {
+      message.remove_suffix(1);
+    }
+    std::fprintf(stderr, "polymill: %.*s\n", static_cast<int>(message.size()), message.data());
+  }
+  return outcome.status != 0 ? outcome.status : traceStatus;
 }
 
 }  // namespace polymill
