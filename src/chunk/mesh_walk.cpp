@@ -79,6 +79,9 @@ auto eachRecord(Seen seen) {
   };
 }
 
+// A take() for records that the walk only passes over.
+constexpr auto passOver = [](const std::uint8_t*, std::size_t) {};
+
 // Each reader returns false when its list could not grow: memory has run out.
 // Each is a call of its own, for every list: an engine that compiles
 // WebAssembly in tiers (V8) swaps in the optimized code of a function at its
@@ -86,7 +89,7 @@ auto eachRecord(Seen seen) {
 [[gnu::noinline]] bool readVertices(InputStream& input, MeshLists& lists, Trace& trace, ObjectIndex* index) {
   const std::uint16_t count = startList(MESH_VERTEX_LIST, input, trace);
   if (index == nullptr) {
-    return readRecords(input, lists.vertices, count, [](const std::uint8_t*, std::size_t) {});
+    return readRecords(input, lists.vertices, count, passOver);
   }
   return readRecords(input, lists.vertices, count,
                      eachRecord<Vertex>([index](const Vertex& vertex) { index->vertexRead(vertex); }));
@@ -94,7 +97,7 @@ auto eachRecord(Seen seen) {
 
 [[gnu::noinline]] bool readFaces(InputStream& input, MeshLists& lists, Trace& trace, ObjectIndex*) {
   const std::uint16_t count = startList(MESH_FACE_LIST, input, trace);
-  return readRecords(input, lists.faces, count, [](const std::uint8_t*, std::size_t) {});
+  return readRecords(input, lists.faces, count, passOver);
 }
 
 [[gnu::noinline]] bool readMapping(InputStream& input, MeshLists& lists, Trace& trace, ObjectIndex*) {
