@@ -324,6 +324,9 @@ struct Object {
   bool mesh;                        // a mesh chunk was met inside it (lights and cameras have none)
   std::uint64_t firstVertex, vertices, firstFace, faces, firstMapping, mapping;
   std::optional<Bounds> bounds;  // nullopt when it has no vertices
+  // Its local axes, as the scene gives them (0x4160): the x, y and z axes,
+  // then the origin, three floats each; nullopt when the scene gives none.
+  std::optional<std::array<float, 12>> axes = std::nullopt;
 };
 
 struct Conversion {

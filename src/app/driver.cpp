@@ -26,6 +26,7 @@
 #include "output/write_behind.h"
 #include "platform/console.h"
 #include "platform/file_names.h"
+#include "platform/folder_listing.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
 
@@ -352,6 +353,17 @@ int statusOfTrace(int error) {
   return -1;
 }
 
+// Where the scene's textures are: where the request says, or beside the scene file.
+TextureFolder textureFolderOf(const RunRequest& request) {
+  if (request.textureFolder) {
+    return {request.textureFolder};
+  }
+  if (request.scene == RunRequest::Scene::file) {
+    return {platform::folderOfScene(request.scenePath)};
+  }
+  return {};
+}
+
 // The run of the request, with the object index or without it.
 RunOutcome runOnce(RunRequest& request, bool withIndex) {
   RunOutcome outcome;
@@ -379,6 +391,7 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
                              outcome.traceError = trace.error();
                              if (!failure && traceHeld && withIndex) {
                                outcome.objects = index.take();
+                               outcome.materials = index.materials().take(outcome.objects, textureFolderOf(request));
                              }
                              return statusOf(failure);
                            });

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "material/material.h"
 #include "output/big_endian.h"
 #include "output/byte_writer.h"
 #include "polymill/polymill.h"
@@ -47,6 +48,9 @@ struct RunRequest {
 
   // Set from anywhere, it stops the run at its next block of the scene.
   const std::atomic<bool>* cancel = nullptr;
+
+  // Where the scene's textures are looked for, if not in the scene file's folder.
+  std::optional<std::string> textureFolder;
 };
 
 // What a run gives: its status, the message that ended it when it failed (as
@@ -63,6 +67,7 @@ struct RunOutcome {
   int traceError = 0;  // the system's error number of a trace stream's failed write
 
   std::vector<Object> objects;
+  SceneMaterials materials;  // with the objects
 };
 
 }  // namespace polymill

@@ -1,6 +1,8 @@
 #include "chunk/mesh_walk.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <functional>
 #include <new>
 #include <span>
@@ -12,6 +14,9 @@
 namespace polymill {
 
 namespace {
+
+// Chunks read for the index alone, which the trace never names.
+enum IndexedChunk : std::uint16_t { MESH_LOCAL_AXES = 0x4160, MATERIAL = 0xAFFF };
 
 // Echoes the object's name, its zero byte included, and returns the bytes it
 // took: the name runs to its first zero byte or to the end of the input.
@@ -109,6 +114,21 @@ constexpr auto passOver = [](const std::uint8_t*, std::size_t) {};
   });
 }
 
+// An object's local axes: twelve floats, which a chunk too short for them does not give.
+void readAxes(const Chunk& axes, InputStream& input, ObjectIndex& index) {
+  constexpr std::uint32_t kAxesSize = 12 * 4;
+  if (axes.length < kHeaderSize + kAxesSize) {
+    index.materials().malformedChunk();
+    return;
+  }
+  input.seek(std::uint64_t{axes.start} + kHeaderSize);
+  std::array<float, 12> values{};
+  for (float& value : values) {
+    value = std::bit_cast<float>(loadU32(input.record<4>().data()));
+  }
+  index.axesRead(values);
+}
+
 // What the walk carries from chunk to chunk.
 struct Walk {
   InputStream& input;
@@ -154,11 +174,27 @@ Chunk* visit(Chunk& current, Walk& walk) {
       return readList(walk, readVertices, walk.lists.vertices, std::mem_fn(&ObjectIndex::verticesAdded))
                  ? nextChunk(current, walk.input)
                  : nullptr;
-    case MESH_FACE_LIST:
-      // Sub-chunks after the faces (materials, smoothing) are stepped over with the list.
-      return readList(walk, readFaces, walk.lists.faces, std::mem_fn(&ObjectIndex::facesAdded))
-                 ? nextChunk(current, walk.input)
-                 : nullptr;
+    case MESH_FACE_LIST: {
+      // The chunks after the faces (face groups, smoothing) are the index's; the walk steps over them with the list.
+      const std::size_t before = walk.lists.faces.size();
+      if (!readList(walk, readFaces, walk.lists.faces, std::mem_fn(&ObjectIndex::facesAdded))) {
+        return nullptr;
+      }
+      if (index != nullptr && !index->materials().faceListRead(walk.input, current, walk.lists.faces.size() - before)) {
+        return nullptr;
+      }
+      return nextChunk(current, walk.input);
+    }
+    case MATERIAL:
+      if (index != nullptr && !index->materials().materialFound(walk.input, current)) {
+        return nullptr;
+      }
+      return nextChunk(current, walk.input);
+    case MESH_LOCAL_AXES:
+      if (index != nullptr) {
+        readAxes(current, walk.input, *index);
+      }
+      return nextChunk(current, walk.input);
     case MESH_MAPPING_LIST:
       return readList(walk, readMapping, walk.lists.mapping, std::mem_fn(&ObjectIndex::mappingAdded))
                  ? nextChunk(current, walk.input)

@@ -43,7 +43,7 @@ void ObjectIndex::mappingAdded(std::size_t count) { current().mapping += count; 
 bool ObjectIndex::claimHandOut() const {
   const std::uint64_t entries = closed_.size() + (opened_ ? 1 : 0);
   // The names are gathered in one string first, then copied into their objects.
-  return platform::claim(entries * sizeof(Object) + 2 * namesSize_);
+  return platform::claim(entries * sizeof(Object) + 2 * namesSize_) && materials_.claimHandOut(entries);
 }
 
 std::vector<Object> ObjectIndex::take() {
@@ -70,6 +70,9 @@ std::vector<Object> ObjectIndex::take() {
     object.mapping = entry.mapping;
     if (entry.vertices > 0) {
       object.bounds = Bounds{entry.min, entry.max};
+    }
+    if (entry.hasAxes) {
+      object.axes = entry.axes;
     }
     firstVertex += entry.vertices;
     firstFace += entry.faces;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "material/material_index.h"
 #include "mesh/block_list.h"
 #include "mesh/mesh_types.h"
 #include "polymill/polymill.h"
@@ -43,8 +44,17 @@ class ObjectIndex {
   void facesAdded(std::size_t count);
   void mappingAdded(std::size_t count);
 
-  // Claims from the run's budget the room that take() hands out; false, the
-  // budget exhausted, when it does not hold it.
+  // The object's local axes (0x4160): x, y and z axes, then the origin.
+  void axesRead(const std::array<float, 12>& axes) {
+    current().axes = axes;
+    current().hasAxes = true;
+  }
+
+  // The materials, and how the faces of the objects use them.
+  MaterialIndex& materials() { return materials_; }
+
+  // Claims from the run's budget the room that take() and the materials'
+  // take() hand out; false, the budget exhausted, when it does not hold it.
   bool claimHandOut() const;
 
   // The index in file order, each entry's first records counted from the
@@ -64,6 +74,8 @@ class ObjectIndex {
     std::uint64_t mapping = 0;
     std::array<float, 3> min = {kInfinity, kInfinity, kInfinity};  // meaningful once vertices > 0
     std::array<float, 3> max = {-kInfinity, -kInfinity, -kInfinity};
+    std::array<float, 12> axes{};
+    bool hasAxes = false;
   };
 
   // The entry that lists and meshes count towards, opened without a name when none is.
@@ -75,6 +87,7 @@ class ObjectIndex {
   std::uint64_t namesSize_ = 0;
   Entry current_;
   bool opened_ = false;
+  MaterialIndex materials_;
 };
 
 }  // namespace polymill

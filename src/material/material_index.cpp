@@ -1,0 +1,260 @@
+#include "material/material_index.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+#include "material/material_chunks.h"
+#include "material/material_names.h"
+#include "material/sub_chunks.h"
+#include "platform/memory.h"
+
+namespace polymill {
+
+namespace {
+
+enum FaceListChunk : std::uint16_t { FACE_GROUP = 0x4130, SMOOTHING_GROUPS = 0x4150 };
+
+// A face list holds at most this many faces: its count is 16 bits.
+constexpr std::size_t kMostFaces = 0xFFFF;
+
+// What a container holding `count` items of `bytes` each takes, room for
+// growth included, for the budget's count.
+constexpr std::uint64_t footprintOf(std::uint64_t count, std::uint64_t bytes) { return 2 * count * bytes; }
+
+bool isInFileOrder(const std::vector<std::uint32_t>& faces) {
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (faces[i] != i) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MaterialIndex::materialFound(InputStream& input, const Chunk& chunk) {
+  SubChunks chunks(input, warnings_.malformedChunks);
+  Material material = readMaterial(chunks, chunk);
+  std::uint64_t textBytes = material.name.size();
+  for (const auto& map : material.maps) {
+    textBytes += map ? map->file.size() : 0;
+  }
+  if (!platform::claim(footprintOf(1, sizeof(Material)) + textBytes)) {
+    return false;
+  }
+  materials_.push_back(std::move(material));
+  return true;
+}
+
+bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::size_t faces) {
+  if (listGroups_.empty()) {
+    if (!platform::claim((kMostFaces + 1) * (sizeof(std::int32_t) + sizeof(std::uint32_t) + 1))) {
+      return false;
+    }
+    listGroups_.resize(kMostFaces + 1);
+    listSmoothing_.resize(kMostFaces + 1);
+    listSeveral_.resize(kMostFaces + 1);
+  }
+  faces = std::min(faces, kMostFaces);
+  std::fill_n(listGroups_.begin(), faces, -1);
+  std::fill_n(listSmoothing_.begin(), faces, 0U);
+  std::fill_n(listSeveral_.begin(), faces, std::uint8_t{0});
+
+  // The list's chunks follow its count and its records.
+  const std::uint64_t begin = std::uint64_t{list.start} + kHeaderSize + 2 + 8 * std::uint64_t{faces};
+  SubChunks chunks(input, warnings_.malformedChunks);
+  bool fits = true;
+  bool listGrouped = false;
+  bool listSmoothed = false;
+  chunks.each(begin, std::uint64_t{list.start} + list.length,
+              [&](std::uint16_t id, std::uint64_t at, std::uint64_t end) {
+                if (id == FACE_GROUP) {
+                  fits = fits && readGroup(input, at, end, faces);
+                  listGrouped = true;
+                } else if (id == SMOOTHING_GROUPS) {
+                  readSmoothing(input, at, end, faces);
+                  listSmoothed = true;
+                }
+              });
+  warnings_.facesInSeveralGroups +=
+      static_cast<std::uint64_t>(std::count(listSeveral_.begin(), listSeveral_.begin() + faces, 1));
+  const bool kept = keep(faceGroups_, grouped_, listGrouped, listGroups_, faces, -1) &&
+                    keep(faceSmoothing_, smoothed_, listSmoothed, listSmoothing_, faces, 0U);
+  facesSeen_ += faces;
+  return fits && kept;
+}
+
+template <typename T>
+bool MaterialIndex::keep(BlockList<T>& kept, bool& keeping, bool listHas, const std::vector<T>& list, std::size_t faces,
+                         T none) {
+  if (!keeping && !listHas) {
+    return true;  // nothing but `none` yet: nothing kept
+  }
+  if (!keeping) {
+    keeping = true;
+    if (!kept.append(facesSeen_, [none] { return none; })) {
+      return false;
+    }
+  }
+  std::size_t next = 0;
+  return kept.append(faces, [&] { return list[next++]; });
+}
+
+bool MaterialIndex::readGroup(InputStream& input, std::uint64_t at, std::uint64_t end, std::size_t faces) {
+  SubChunks chunks(input, warnings_.malformedChunks);
+  std::optional<std::string> name = chunks.text(at, end);
+  if (!name) {
+    return true;
+  }
+  const std::uint64_t countAt = at + name->size() + 1;
+  const std::optional<std::uint16_t> count = chunks.u16(countAt, end);
+  if (!count) {
+    return true;
+  }
+  if (2 * std::uint64_t{*count} > end - (countAt + 2)) {
+    chunks.fault();  // a count past its chunk: the entries cannot be trusted
+    return true;
+  }
+  if (!platform::claim(footprintOf(1, sizeof(std::string)) + name->size())) {
+    return false;
+  }
+  const auto group = static_cast<std::int32_t>(groupNames_.size());
+  groupNames_.push_back(std::move(*name));
+  input.seek(countAt + 2);
+  for (std::uint16_t i = 0; i < *count; ++i) {
+    const std::uint16_t face = loadU16(input.record<2>().data());
+    if (face >= faces) {
+      ++warnings_.faceIndicesPastEnd;
+      continue;
+    }
+    if (listGroups_[face] >= 0 && listGroups_[face] != group) {
+      listSeveral_[face] = 1;
+    }
+    listGroups_[face] = group;
+  }
+  return true;
+}
+
+void MaterialIndex::readSmoothing(InputStream& input, std::uint64_t at, std::uint64_t end, std::size_t faces) {
+  const std::uint64_t bytes = end - at;
+  if (bytes != 4 * std::uint64_t{faces}) {
+    ++warnings_.malformedChunks;  // the faces it covers keep their groups
+  }
+  const std::size_t covered = static_cast<std::size_t>(std::min<std::uint64_t>(faces, bytes / 4));
+  input.seek(at);
+  for (std::size_t face = 0; face < covered; ++face) {
+    listSmoothing_[face] = loadU32(input.record<4>().data());
+  }
+}
+
+bool MaterialIndex::claimHandOut(std::uint64_t objects) const {
+  // Per face its material and place in the faces by material, where there
+  // are groups, and its smoothing groups, where there are those; per group
+  // its material; an object's uses, one more than its groups at most.
+  const std::uint64_t perFace = (grouped_ ? 2 * sizeof(std::uint32_t) : 0) + (smoothed_ ? sizeof(std::uint32_t) : 0);
+  return platform::claim(facesSeen_ * perFace + groupNames_.size() * (sizeof(std::int32_t) + sizeof(MaterialUse)) +
+                         objects * (sizeof(MaterialUse) + sizeof(std::size_t)));
+}
+
+std::vector<std::int32_t> MaterialIndex::materialOfGroups(std::vector<bool>& loose) {
+  std::vector<std::string_view> names;
+  names.reserve(materials_.size());
+  for (const Material& material : materials_) {
+    names.emplace_back(material.name);
+  }
+  const MaterialNames byName(names);
+  std::vector<std::int32_t> materialOf(groupNames_.size(), -1);
+  loose.assign(groupNames_.size(), false);
+  for (std::size_t group = 0; group < groupNames_.size(); ++group) {
+    const MaterialNames::Found found = byName.find(groupNames_[group]);
+    materialOf[group] = found.material;
+    loose[group] = found.loosely;
+    warnings_.groupsNamingNoMaterial += found.material < 0 ? 1 : 0;
+    warnings_.namesMatchedLoosely += found.loosely ? 1 : 0;
+  }
+  return materialOf;
+}
+
+void MaterialIndex::useByObject(const std::vector<Object>& objects, const std::vector<std::int32_t>& materialOf,
+                                const std::vector<bool>& looseGroups, std::vector<std::int32_t>& groups,
+                                SceneMaterials& scene) const {
+  // Counted by material + 1, so that faces without one count at 0.
+  std::vector<std::uint64_t> counts(materials_.size() + 1, 0);
+  std::vector<std::uint8_t> loose(materials_.size() + 1, 0);
+  std::vector<std::size_t> used;
+  std::vector<std::uint64_t> next;
+  scene.facesByMaterial.resize(groups.size());
+  scene.firstUse.reserve(objects.size() + 1);
+  for (const Object& object : objects) {
+    scene.firstUse.push_back(scene.uses.size());
+    if (groups.empty()) {
+      if (object.faces > 0) {
+        scene.uses.push_back({-1, object.firstFace, object.faces, false});
+      }
+      continue;
+    }
+    const std::size_t first = std::min<std::uint64_t>(object.firstFace, groups.size());
+    const std::size_t last = std::min<std::uint64_t>(object.firstFace + object.faces, groups.size());
+    for (std::size_t face = first; face < last; ++face) {
+      const std::int32_t group = groups[face];
+      const std::int32_t material = group < 0 ? -1 : materialOf[static_cast<std::size_t>(group)];
+      const auto slot = static_cast<std::size_t>(material + 1);
+      if (counts[slot]++ == 0) {
+        used.push_back(slot);
+      }
+      loose[slot] |= group >= 0 && looseGroups[static_cast<std::size_t>(group)] ? 1 : 0;
+      groups[face] = material;
+    }
+    std::sort(used.begin(), used.end());
+    // Each material's faces follow those of the materials before it, in file order.
+    next.assign(materials_.size() + 1, 0);
+    std::uint64_t at = first;
+    for (const std::size_t slot : used) {
+      scene.uses.push_back({static_cast<std::int32_t>(slot) - 1, at, counts[slot], loose[slot] != 0});
+      next[slot] = at;
+      at += counts[slot];
+      counts[slot] = 0;
+      loose[slot] = 0;
+    }
+    for (std::size_t face = first; face < last; ++face) {
+      scene.facesByMaterial[next[static_cast<std::size_t>(groups[face] + 1)]++] = static_cast<std::uint32_t>(face);
+    }
+    used.clear();
+  }
+  scene.firstUse.push_back(scene.uses.size());
+}
+
+SceneMaterials MaterialIndex::take(const std::vector<Object>& objects, const TextureFolder& folder) {
+  SceneMaterials scene;
+  std::vector<std::int32_t> groups;
+  if (grouped_) {
+    groups.reserve(faceGroups_.size());
+    faceGroups_.drainSpans(
+        [&](std::span<const std::int32_t> items) { groups.insert(groups.end(), items.begin(), items.end()); });
+  }
+  if (smoothed_) {
+    scene.faceSmoothing.reserve(faceSmoothing_.size());
+    faceSmoothing_.drainSpans([&](std::span<const std::uint32_t> items) {
+      scene.faceSmoothing.insert(scene.faceSmoothing.end(), items.begin(), items.end());
+    });
+  }
+  std::vector<bool> looseGroups;
+  const std::vector<std::int32_t> materialOf = materialOfGroups(looseGroups);
+  useByObject(objects, materialOf, looseGroups, groups, scene);
+  if (isInFileOrder(scene.facesByMaterial)) {
+    scene.facesByMaterial = {};  // every object's faces already lie by material
+  }
+  scene.faceMaterial = std::move(groups);
+  scene.warnings = warnings_;
+  scene.warnings.facesWithoutMaterial =
+      grouped_ ? static_cast<std::uint64_t>(std::count(scene.faceMaterial.begin(), scene.faceMaterial.end(), -1))
+               : facesSeen_;
+  lookUpTextures(materials_, folder);
+  scene.materials = std::move(materials_);
+  materials_ = {};
+  groupNames_ = {};
+  return scene;
+}
+
+}  // namespace polymill
