@@ -157,9 +157,11 @@ TEST(ObjectsJson, WrittenAsJavaScriptWritesIt) {
             "  \"firstVertex\": 0,\n  \"vertices\": 2,\n  \"firstFace\": 0,\n  \"faces\": 1,\n"
             "  \"firstMapping\": 0,\n  \"mapping\": 0,\n  \"bounds\": {\n   \"min\": [\n    0,\n"
             "    0.10000000149011612,\n    null\n   ],\n   \"max\": [\n    1.0000000200408773e+21,\n"
-            "    1.500000053056283e-7,\n    3\n   ]\n  }\n },\n {\n  \"name\": null,\n  \"mesh\": false,\n"
+            "    1.500000053056283e-7,\n    3\n   ]\n  },\n  \"materials\": [],\n  \"axes\": null\n },\n {\n"
+            "  \"name\": null,\n  \"mesh\": false,\n"
             "  \"firstVertex\": 2,\n  \"vertices\": 0,\n  \"firstFace\": 1,\n  \"faces\": 0,\n"
-            "  \"firstMapping\": 0,\n  \"mapping\": 0,\n  \"bounds\": null\n }\n]\n");
+            "  \"firstMapping\": 0,\n  \"mapping\": 0,\n  \"bounds\": null,\n  \"materials\": [],\n"
+            "  \"axes\": null\n }\n]\n");
   EXPECT_EQ(objectsJson({}), "[]\n");
 }
 

@@ -34,8 +34,9 @@
  *   and polymill_run may run on many threads at once, each on a request of
  *   its own.
  * - a result may be read from many threads at once, except that
- *   polymill_result_objects_json makes its text on first use: call it once
- *   before sharing the result, or from one thread.
+ *   polymill_result_objects_json and polymill_result_materials_json make
+ *   their text on first use: call them once before sharing the result, or
+ *   from one thread.
  * - polymill_last_error is per thread.
  * - a run allowed more than one thread (polymill_request_set_threads) may
  *   write its trace stream or call its trace writer from a helper thread of
@@ -45,9 +46,10 @@
  * Requests can gain settings in later versions without breaking compiled
  * callers: a request is an opaque handle changed through setters, and a
  * result is read through functions, so neither has a layout a caller relies
- * on. The one struct a caller reads, polymill_object, only ever grows at its
- * end, and is reached by a pointer to each object, never by stepping through
- * an array of them.
+ * on. The structs a caller reads (polymill_object, polymill_material,
+ * polymill_map, polymill_material_use, polymill_material_warnings) only ever
+ * grow at their end, and are reached by a pointer to each, never by stepping
+ * through an array of them.
  */
 #ifndef POLYMILL_POLYMILL_H
 #define POLYMILL_POLYMILL_H
@@ -225,11 +227,16 @@ typedef struct polymill_object {
   const char* name;
   size_t name_size;
   uint32_t flags;
+  /* Its local axes as the scene gives them (0x4160), with
+   * POLYMILL_OBJECT_AXES: the x, y and z axes, then the origin, three floats
+   * each. The points themselves are already in the scene's frame. */
+  float axes[12];
 } polymill_object;
 
 enum polymill_object_flags {
-  POLYMILL_OBJECT_MESH = 1,   /* a mesh chunk was met inside it (lights and cameras have none) */
-  POLYMILL_OBJECT_BOUNDED = 2 /* it has vertices, and min and max hold its bounds */
+  POLYMILL_OBJECT_MESH = 1,    /* a mesh chunk was met inside it (lights and cameras have none) */
+  POLYMILL_OBJECT_BOUNDED = 2, /* it has vertices, and min and max hold its bounds */
+  POLYMILL_OBJECT_AXES = 4     /* axes holds its local axes */
 };
 
 /* The object index: given after a run that completed, empty after one that failed. */
@@ -240,12 +247,126 @@ POLYMILL_API const polymill_object* polymill_result_object(const polymill_result
  * `size` may be NULL. NULL, with polymill_last_error, when memory cannot be had. */
 POLYMILL_API const char* polymill_result_objects_json(polymill_result* result, size_t* size);
 
+/* Materials. A run that gives the object index gives the scene's material
+ * table too (0xAFFF chunks, wherever they stand), and how each face uses it:
+ * a face takes the material its face group (0x4130) names; a face in no
+ * group, or in a group naming no material, has none (-1); a face that
+ * several groups list takes the last. Names are matched once the whole scene
+ * is read (a material defined after the mesh counts): exactly, or else
+ * differing only in ASCII case or trailing spaces. Everything is given after
+ * a run that completed and is empty after one that failed; nothing of it
+ * changes the files or the trace. Colours and percentages are fractions 0
+ * to 1, whichever form the scene stores them in. */
+
+/* The maps a material may have, as polymill_material's maps[] orders them. */
+enum polymill_map_kind {
+  POLYMILL_TEXTURE_MAP = 0,
+  POLYMILL_OPACITY_MAP = 1,
+  POLYMILL_BUMP_MAP = 2,
+  POLYMILL_SPECULAR_MAP = 3,
+  POLYMILL_REFLECTION_MAP = 4
+};
+#define POLYMILL_MAP_KINDS 5
+
+/* How a map's file was found, looking in the scene file's folder (or the one
+ * polymill_request_set_texture_folder gives) and never outside it. */
+enum polymill_texture_found {
+  POLYMILL_TEXTURE_NOT_LOOKED_UP = 0, /* no folder: a scene in memory or from a pipe */
+  POLYMILL_TEXTURE_MISSING = 1,
+  POLYMILL_TEXTURE_AS_STORED = 2, /* the name as stored (a DOS folder's backslashes as slashes) */
+  POLYMILL_TEXTURE_OTHER_CASE = 3, /* the same name in other case (MP5SIL.BMP for mp5sil.bmp) */
+  POLYMILL_TEXTURE_LAST_PART = 4   /* the last part of a DOS or Unix path, in this case or other */
+};
+
+typedef struct polymill_map {
+  const char* file; /* as stored, `file_size` bytes then a zero byte */
+  size_t file_size;
+  float amount; /* the map's strength */
+  uint32_t tiling; /* the flags as stored: 0x1 decal, 0x2 mirror, 0x8 negative, 0x10 no tiling, ... */
+  float u_scale, v_scale, u_offset, v_offset;
+  float rotation; /* degrees */
+  int found;      /* enum polymill_texture_found */
+  int outside;    /* 1 when the stored name is absolute or climbs with "..": only its last part was looked for */
+  const char* path; /* the file found, UTF-8, zero-terminated; NULL when none was */
+} polymill_map;
+
+typedef struct polymill_material {
+  const char* name; /* bytes as read, `name_size` of them, then a zero byte */
+  size_t name_size;
+  /* What the scene leaves out keeps a new material's defaults: ambient and
+   * diffuse 0.588, specular 0.898, percentages 0, wire size 1, Phong. */
+  float ambient[3], diffuse[3], specular[3];
+  float shininess, shininess_strength, transparency, self_illumination;
+  float wire_size;
+  int shading; /* 0 wire, 1 flat, 2 Gouraud, 3 Phong, 4 metal */
+  uint32_t flags;
+  const polymill_map* maps[POLYMILL_MAP_KINDS]; /* by enum polymill_map_kind; NULL where there is none */
+} polymill_material;
+
+enum polymill_material_flags { POLYMILL_MATERIAL_TWO_SIDED = 1, POLYMILL_MATERIAL_WIRE = 2 };
+
+/* One material an object's faces use: `faces` faces, listed from `first` on
+ * in polymill_result_faces_by_material. material is -1 for faces without one. */
+typedef struct polymill_material_use {
+  int32_t material;
+  uint32_t flags; /* POLYMILL_USE_MATCHED_LOOSELY */
+  uint64_t first, faces;
+} polymill_material_use;
+
+/* Some of the use's faces are in groups whose name differs from the
+ * material's in case or trailing spaces. */
+#define POLYMILL_USE_MATCHED_LOOSELY 1u
+
+/* What did not resolve cleanly, counted over the scene. */
+typedef struct polymill_material_warnings {
+  uint64_t faces_without_material;   /* in no group, or in a group naming no material */
+  uint64_t faces_in_several_groups;  /* each took the last group listing it */
+  uint64_t face_indices_past_end;    /* group entries naming no face of their list: ignored */
+  uint64_t groups_naming_no_material;
+  uint64_t names_matched_loosely;    /* groups matched only in other case or trailing spaces */
+  uint64_t malformed_chunks;         /* short, overlong or unterminated: their data left out */
+} polymill_material_warnings;
+
+/* Where a scene's textures are looked for: `folder` (UTF-8), or with NULL
+ * the scene file's own folder (the default; a scene in memory then has none). */
+POLYMILL_API int polymill_request_set_texture_folder(polymill_request* request, const char* folder);
+
+POLYMILL_API size_t polymill_result_material_count(const polymill_result* result);
+/* The material at `index`, or NULL past the last. */
+POLYMILL_API const polymill_material* polymill_result_material(const polymill_result* result, size_t index);
+/* Per face of the face file, its material: NULL, `count` 0, when no face of
+ * the scene is in a face group (every face has none). `count` may be NULL. */
+POLYMILL_API const int32_t* polymill_result_face_materials(const polymill_result* result, size_t* count);
+/* Per face, its smoothing groups, a bit a group (0: none, drawn flat): NULL,
+ * `count` 0, when the scene has no smoothing groups. */
+POLYMILL_API const uint32_t* polymill_result_face_smoothing(const polymill_result* result, size_t* count);
+/* Every face's number in the face file, each object's by material as its
+ * uses list them: NULL, `count` 0, when that is the file order itself (a
+ * scene without face groups, or whose objects' faces already lie so). */
+POLYMILL_API const uint32_t* polymill_result_faces_by_material(const polymill_result* result, size_t* count);
+/* The materials the object's faces use, in ascending order of material, -1 first. */
+POLYMILL_API size_t polymill_result_object_material_count(const polymill_result* result, size_t object);
+POLYMILL_API const polymill_material_use* polymill_result_object_material(const polymill_result* result,
+                                                                          size_t object, size_t index);
+POLYMILL_API const polymill_material_warnings* polymill_result_material_warnings(const polymill_result* result);
+/* The material table, each object's materials and the warnings as JSON, as
+ * `polymill-objects --materials` prints them; made on first use, as
+ * polymill_result_objects_json is. */
+POLYMILL_API const char* polymill_result_materials_json(polymill_result* result, size_t* size);
+
+/* Which of `names` (the files a caller has at hand, such as those a user
+ * chose with a scene) a map's stored file name means, looked up as the run
+ * looks in a folder; -1 when none. `found` (may be NULL) gets the enum
+ * polymill_texture_found. */
+POLYMILL_API int64_t polymill_texture_match(const char* stored, const char* const* names, size_t count, int* found);
+
 /* Why the latest call on this thread that gave -1 or NULL failed; "" when none did. */
 POLYMILL_API const char* polymill_last_error(void);
 
 #ifdef __cplusplus
 }  // extern "C"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -348,6 +469,11 @@ inline Object objectOf(const polymill_object& object) {
   if ((object.flags & POLYMILL_OBJECT_BOUNDED) != 0) {
     result.bounds =
         Bounds{{object.min[0], object.min[1], object.min[2]}, {object.max[0], object.max[1], object.max[2]}};
+  }
+  if ((object.flags & POLYMILL_OBJECT_AXES) != 0) {
+    std::array<float, 12> axes;
+    std::copy(object.axes, object.axes + 12, axes.begin());
+    result.axes = axes;
   }
   return result;
 }

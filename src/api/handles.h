@@ -24,4 +24,12 @@ struct polymill_result {
   std::vector<polymill_object> objects;  // views of outcome.objects
   std::string json;                      // the index as JSON, made on first use
   bool jsonMade = false;
+
+  // Views of outcome.materials.
+  std::vector<polymill_map> maps;
+  std::vector<polymill_material> materials;
+  std::vector<polymill_material_use> uses;
+  polymill_material_warnings warnings{};
+  std::string materialsJson;  // made on first use
+  bool materialsJsonMade = false;
 };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <span>
 
 #include "api/handles.h"
@@ -152,6 +154,12 @@ void polymill_cancel_trigger(polymill_cancel* cancel) {
 int polymill_request_set_cancel(polymill_request* request, polymill_cancel* cancel) {
   return polymill::changeRequest(
       request, [&](RunRequest& run) { run.cancel = cancel != nullptr ? &cancel->triggered : nullptr; });
+}
+
+int polymill_request_set_texture_folder(polymill_request* request, const char* folder) {
+  return polymill::changeRequest(request, [&](RunRequest& run) {
+    run.textureFolder = folder != nullptr ? std::optional<std::string>(folder) : std::nullopt;
+  });
 }
 
 int polymill_request_set_trace_none(polymill_request* request) {

@@ -1,5 +1,6 @@
 // Runs of the C API, and what their results tell.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -9,6 +10,7 @@
 #include "api/last_error.h"
 #include "app/driver.h"
 #include "app/objects_json.h"
+#include "material/texture_lookup.h"
 #include "polymill/polymill.h"
 
 namespace polymill {
@@ -28,7 +30,8 @@ polymill_object objectView(const Object& object) {
                        {},
                        nullptr,
                        0,
-                       0};
+                       0,
+                       {}};
   if (object.name) {
     view.name = object.name->c_str();
     view.name_size = object.name->size();
@@ -43,8 +46,104 @@ polymill_object objectView(const Object& object) {
       view.max[axis] = object.bounds->max[axis];
     }
   }
+  if (object.axes) {
+    view.flags |= POLYMILL_OBJECT_AXES;
+    std::copy(object.axes->begin(), object.axes->end(), view.axes);
+  }
   return view;
 }
+
+polymill_map mapView(const TextureMap& map) {
+  return {map.file.c_str(),
+          map.file.size(),
+          map.amount,
+          map.tiling,
+          map.uScale,
+          map.vScale,
+          map.uOffset,
+          map.vOffset,
+          map.rotation,
+          static_cast<int>(map.found),
+          map.outside ? 1 : 0,
+          map.path.empty() ? nullptr : map.path.c_str()};
+}
+
+// The material's view, its maps' views appended to `maps`, whose room is reserved.
+polymill_material materialView(const Material& material, std::vector<polymill_map>& maps) {
+  polymill_material view{};
+  view.name = material.name.c_str();
+  view.name_size = material.name.size();
+  std::copy(material.ambient.begin(), material.ambient.end(), view.ambient);
+  std::copy(material.diffuse.begin(), material.diffuse.end(), view.diffuse);
+  std::copy(material.specular.begin(), material.specular.end(), view.specular);
+  view.shininess = material.shininess;
+  view.shininess_strength = material.shininessStrength;
+  view.transparency = material.transparency;
+  view.self_illumination = material.selfIllumination;
+  view.wire_size = material.wireSize;
+  view.shading = material.shading;
+  view.flags = (material.twoSided ? std::uint32_t{POLYMILL_MATERIAL_TWO_SIDED} : 0U) |
+               (material.wire ? std::uint32_t{POLYMILL_MATERIAL_WIRE} : 0U);
+  for (std::size_t kind = 0; kind < kMapKinds; ++kind) {
+    if (material.maps[kind]) {
+      view.maps[kind] = &maps.emplace_back(mapView(*material.maps[kind]));
+    }
+  }
+  return view;
+}
+
+void viewMaterials(polymill_result& result) {
+  const SceneMaterials& scene = result.outcome.materials;
+  result.maps.reserve(scene.materials.size() * kMapKinds);  // so that the views' pointers hold
+  result.materials.reserve(scene.materials.size());
+  for (const Material& material : scene.materials) {
+    result.materials.push_back(materialView(material, result.maps));
+  }
+  result.uses.reserve(scene.uses.size());
+  for (const MaterialUse& use : scene.uses) {
+    result.uses.push_back({use.material, use.matchedLoosely ? POLYMILL_USE_MATCHED_LOOSELY : 0U, use.first, use.faces});
+  }
+  const MaterialWarnings& counted = scene.warnings;
+  result.warnings = {counted.facesWithoutMaterial,   counted.facesInSeveralGroups,  counted.faceIndicesPastEnd,
+                     counted.groupsNamingNoMaterial, counted.namesMatchedLoosely, counted.malformedChunks};
+}
+
+// A per-face array as the C API gives it: NULL when it is empty.
+template <typename T>
+const T* arrayOf(const std::vector<T>& values, size_t* count) {
+  if (count != nullptr) {
+    *count = values.size();
+  }
+  return values.empty() ? nullptr : values.data();
+}
+
+// Makes a JSON text of the result on first use; NULL when memory cannot be had.
+template <typename Make>
+const char* jsonOnce(polymill_result* result, std::string polymill_result::*text, bool polymill_result::*made,
+                     size_t* size, Make make) {
+  if (result == nullptr) {
+    setLastError("no result");
+    return nullptr;
+  }
+  std::string& json = result->*text;
+  const bool ready = withoutThrowing(false, [&] {
+    if (!(result->*made)) {
+      json = make(result->outcome);
+      result->*made = true;
+    }
+    return true;
+  });
+  if (!ready) {
+    return nullptr;
+  }
+  if (size != nullptr) {
+    *size = json.size();
+  }
+  return json.c_str();
+}
+
+const std::vector<std::int32_t> kNoMaterials;
+const std::vector<std::uint32_t> kNoFaces;
 
 bool isFile(int file) { return file >= POLYMILL_VERTICES && file <= POLYMILL_MAPPING; }
 
@@ -74,6 +173,7 @@ polymill_result* polymill_run(polymill_request* request) {
     for (const polymill::Object& object : result->outcome.objects) {
       result->objects.push_back(polymill::objectView(object));
     }
+    polymill::viewMaterials(*result);
     return result.release();
   });
 }
@@ -143,22 +243,75 @@ const polymill_object* polymill_result_object(const polymill_result* result, siz
 }
 
 const char* polymill_result_objects_json(polymill_result* result, size_t* size) {
-  if (result == nullptr) {
-    polymill::setLastError("no result");
+  return polymill::jsonOnce(result, &polymill_result::json, &polymill_result::jsonMade, size,
+                            [](const polymill::RunOutcome& run) { return polymill::objectsJson(run.objects, run.materials); });
+}
+
+const char* polymill_result_materials_json(polymill_result* result, size_t* size) {
+  return polymill::jsonOnce(
+      result, &polymill_result::materialsJson, &polymill_result::materialsJsonMade, size,
+      [](const polymill::RunOutcome& run) { return polymill::materialsJson(run.objects, run.materials); });
+}
+
+size_t polymill_result_material_count(const polymill_result* result) {
+  return result != nullptr ? result->materials.size() : 0;
+}
+
+const polymill_material* polymill_result_material(const polymill_result* result, size_t index) {
+  return result != nullptr && index < result->materials.size() ? &result->materials[index] : nullptr;
+}
+
+const int32_t* polymill_result_face_materials(const polymill_result* result, size_t* count) {
+  return polymill::arrayOf(result != nullptr ? result->outcome.materials.faceMaterial : polymill::kNoMaterials, count);
+}
+
+const uint32_t* polymill_result_face_smoothing(const polymill_result* result, size_t* count) {
+  return polymill::arrayOf(result != nullptr ? result->outcome.materials.faceSmoothing : polymill::kNoFaces, count);
+}
+
+const uint32_t* polymill_result_faces_by_material(const polymill_result* result, size_t* count) {
+  return polymill::arrayOf(result != nullptr ? result->outcome.materials.facesByMaterial : polymill::kNoFaces, count);
+}
+
+size_t polymill_result_object_material_count(const polymill_result* result, size_t object) {
+  if (result == nullptr || object >= result->objects.size()) {
+    return 0;
+  }
+  const std::vector<std::size_t>& firstUse = result->outcome.materials.firstUse;
+  return object + 1 < firstUse.size() ? firstUse[object + 1] - firstUse[object] : 0;
+}
+
+const polymill_material_use* polymill_result_object_material(const polymill_result* result, size_t object,
+                                                             size_t index) {
+  if (index >= polymill_result_object_material_count(result, object)) {
     return nullptr;
   }
-  const bool made = polymill::withoutThrowing(false, [&] {
-    if (!result->jsonMade) {
-      result->json = polymill::objectsJson(result->outcome.objects);
-      result->jsonMade = true;
+  return &result->uses[result->outcome.materials.firstUse[object] + index];
+}
+
+const polymill_material_warnings* polymill_result_material_warnings(const polymill_result* result) {
+  static const polymill_material_warnings kNone{};
+  return result != nullptr ? &result->warnings : &kNone;
+}
+
+int64_t polymill_texture_match(const char* stored, const char* const* names, size_t count, int* found) {
+  if (found != nullptr) {
+    *found = POLYMILL_TEXTURE_MISSING;
+  }
+  if (stored == nullptr || (names == nullptr && count > 0)) {
+    polymill::setLastError("no name given");
+    return -1;
+  }
+  return polymill::withoutThrowing<int64_t>(-1, [&]() -> int64_t {
+    const std::vector<std::string> files(names, names + count);
+    const auto isFile = [&](const std::string& name) { return std::find(files.begin(), files.end(), name) != files.end(); };
+    const polymill::TextureMatch match = polymill::matchTexture(stored, files, isFile);
+    if (match.found == polymill::TextureFound::missing) {
+      return -1;
     }
-    return true;
+    if (found != nullptr) {
+      *found = static_cast<int>(match.found);
+    }
+    return std::find(files.begin(), files.end(), match.name) - files.begin();
   });
-  if (!made) {
-    return nullptr;
-  }
-  if (size != nullptr) {
-    *size = result->json.size();
-  }
-  return result->json.c_str();
 }

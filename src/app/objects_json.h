@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "material/material.h"
 #include "polymill/polymill.h"
 
 namespace polymill {
@@ -13,7 +14,13 @@ namespace polymill {
 // web browser's decoder reads their bytes, numbers as JavaScript prints them
 // (bounds that are not finite as null). The page's NAME.objects.json, the
 // npm package's and the command's are the same text.
-std::string objectsJson(const std::vector<Object>& objects);
+// Each object also lists the materials its faces use, with their names and
+// face counts, and its local axes (null when the scene gives none).
+std::string objectsJson(const std::vector<Object>& objects, const SceneMaterials& materials = {});
+
+// The objects as objectsJson gives them, the material table and the warnings
+// of their resolution, as one JSON object.
+std::string materialsJson(const std::vector<Object>& objects, const SceneMaterials& materials);
 
 // The bytes as UTF-8 that a web browser's decoder gives for them: each
 // stretch that is not well-formed becomes U+FFFD.

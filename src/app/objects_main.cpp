@@ -1,5 +1,6 @@
-// polymill-objects [--trace traceFile] infile.3ds [outVertexFile outFaceFile
-// [outMappingFile]]: the scene's object index as JSON on standard output, for
+// polymill-objects [--materials] [--trace traceFile] infile.3ds [outVertexFile
+// outFaceFile [outMappingFile]]: the scene's object index as JSON on standard
+// output (with --materials, in one object with the material table), for
 // scripts and builds that load the files polymill writes; with the files
 // named, it writes them (and the trace, when named) as polymill does, from
 // the same walk, so that the index and the files are of one version of a
@@ -20,7 +21,8 @@ namespace {
 constexpr int kFailure = 1;
 
 constexpr std::string_view kUsage =
-    "usage: polymill-objects [--trace traceFile] infile.3ds [outVertexFile outFaceFile [outMappingFile]]\n";
+    "usage: polymill-objects [--materials] [--trace traceFile] infile.3ds [outVertexFile outFaceFile "
+    "[outMappingFile]]\n";
 
 int failWith(std::string_view message) {
   std::fwrite(message.data(), 1, message.size(), stderr);
@@ -41,6 +43,7 @@ int failWithMessage(const polymill_result* result) {
 
 // What the command line asks for.
 struct Words {
+  bool materials = false;
   const char* trace = nullptr;
   const char* scene = nullptr;
   std::span<const char* const> files;  // none, or vertices, faces [, mapping]
@@ -48,6 +51,10 @@ struct Words {
 
 bool parse(std::span<const char* const> arguments, Words& words) {
   arguments = arguments.subspan(1);
+  if (!arguments.empty() && std::string_view(arguments[0]) == "--materials") {
+    words.materials = true;
+    arguments = arguments.subspan(1);
+  }
   if (arguments.size() >= 2 && std::string_view(arguments[0]) == "--trace") {
     words.trace = arguments[1];
     arguments = arguments.subspan(2);
@@ -112,7 +119,8 @@ int printIndex(const Words& words) {
     return failWith("Error Writing the Trace\n");
   }
   std::size_t size = 0;
-  const char* json = polymill_result_objects_json(result.get(), &size);
+  const char* json = words.materials ? polymill_result_materials_json(result.get(), &size)
+                                     : polymill_result_objects_json(result.get(), &size);
   if (json == nullptr) {
     std::fprintf(stderr, "%s\n", polymill_last_error());
     return kFailure;
