@@ -69,19 +69,19 @@ TextureMatch matchTexture(std::string_view stored, std::span<const std::string> 
 }
 
 void lookUpTextures(std::vector<Material>& materials, const TextureFolder& folder) {
-  if (!folder.path) {
-    return;
-  }
-  const std::vector<std::string> names = platform::filesInFolder(*folder.path);
-  const auto isFile = [&](const std::string& name) { return platform::isFileIn(*folder.path, name); };
+  const std::vector<std::string> names = folder.path ? platform::filesInFolder(*folder.path) : std::vector<std::string>{};
+  const auto isFile = [&](const std::string& name) { return folder.path && platform::isFileIn(*folder.path, name); };
   for (Material& material : materials) {
     for (std::optional<TextureMap>& map : material.maps) {
       if (!map || map->file.empty()) {
         continue;
       }
       const TextureMatch match = matchTexture(map->file, names, isFile);
-      map->found = match.found;
       map->outside = match.outside;
+      if (!folder.path) {
+        continue;  // where the name would lead is still told
+      }
+      map->found = match.found;
       if (match.found != TextureFound::missing) {
         map->path = platform::joinedName(*folder.path, match.name);
       }
