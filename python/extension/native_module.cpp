@@ -65,9 +65,44 @@ PyObject* boundsObject(const polymill_object& object) {
                        double{object.max[0]}, double{object.max[1]}, double{object.max[2]});
 }
 
+PyObject* axesObject(const polymill_object& object) {
+  if ((object.flags & POLYMILL_OBJECT_AXES) == 0) {
+    Py_RETURN_NONE;
+  }
+  PyObject* axes = PyTuple_New(12);
+  for (Py_ssize_t i = 0; axes != nullptr && i < 12; ++i) {
+    PyObject* value = PyFloat_FromDouble(double{object.axes[i]});
+    if (value == nullptr) {
+      Py_DECREF(axes);
+      return nullptr;
+    }
+    PyTuple_SetItem(axes, i, value);
+  }
+  return axes;
+}
+
+// The materials an object's faces use: a list of (material, first, faces, matched loosely).
+PyObject* usesObject(const polymill_result* result, std::size_t object) {
+  const std::size_t count = polymill_result_object_material_count(result, object);
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(count));
+  for (std::size_t i = 0; list != nullptr && i < count; ++i) {
+    const polymill_material_use& use = *polymill_result_object_material(result, object, i);
+    PyObject* item = Py_BuildValue("(iKKN)", static_cast<int>(use.material), static_cast<unsigned long long>(use.first),
+                                   static_cast<unsigned long long>(use.faces),
+                                   PyBool_FromLong((use.flags & POLYMILL_USE_MATCHED_LOOSELY) != 0));
+    if (item == nullptr) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SetItem(list, static_cast<Py_ssize_t>(i), item);
+  }
+  return list;
+}
+
 // (raw name, mesh, first vertex, vertices, first face, faces, first mapping,
-// mapping, bounds); the package decodes the name.
-PyObject* objectTuple(const polymill_object& object) {
+// mapping, bounds, axes, uses); the package decodes the name.
+PyObject* objectTuple(const polymill_result* result, std::size_t index) {
+  const polymill_object& object = *polymill_result_object(result, index);
   PyObject* rawName = nullptr;
   if (object.name != nullptr) {
     rawName = PyBytes_FromStringAndSize(object.name, static_cast<Py_ssize_t>(object.name_size));
@@ -76,23 +111,120 @@ PyObject* objectTuple(const polymill_object& object) {
     Py_INCREF(Py_None);
   }
   PyObject* bounds = boundsObject(object);
-  if (rawName == nullptr || bounds == nullptr) {
-    Py_XDECREF(rawName);
-    Py_XDECREF(bounds);
+  PyObject* axes = axesObject(object);
+  PyObject* uses = usesObject(result, index);
+  if (rawName == nullptr || bounds == nullptr || axes == nullptr || uses == nullptr) {
+    for (PyObject* made : {rawName, bounds, axes, uses}) {
+      Py_XDECREF(made);
+    }
     return nullptr;
   }
   return Py_BuildValue(
-      "(NNKKKKKKN)", rawName, PyBool_FromLong((object.flags & POLYMILL_OBJECT_MESH) != 0),
+      "(NNKKKKKKNNN)", rawName, PyBool_FromLong((object.flags & POLYMILL_OBJECT_MESH) != 0),
       static_cast<unsigned long long>(object.first_vertex), static_cast<unsigned long long>(object.vertices),
       static_cast<unsigned long long>(object.first_face), static_cast<unsigned long long>(object.faces),
-      static_cast<unsigned long long>(object.first_mapping), static_cast<unsigned long long>(object.mapping), bounds);
+      static_cast<unsigned long long>(object.first_mapping), static_cast<unsigned long long>(object.mapping), bounds,
+      axes, uses);
+}
+
+// A new reference to None (Py_NewRef is not in the stable ABI of 3.8).
+PyObject* noneReference() {
+  Py_INCREF(Py_None);
+  return Py_None;
+}
+
+// A text of the library's, `size` bytes, as Python bytes; None for NULL.
+PyObject* bytesOrNone(const char* text, std::size_t size) {
+  if (text == nullptr) {
+    Py_RETURN_NONE;
+  }
+  return PyBytes_FromStringAndSize(text, static_cast<Py_ssize_t>(size));
+}
+
+// (file as stored, amount, tiling, u scale, v scale, u offset, v offset,
+// rotation, found, outside, path or None)
+PyObject* mapTuple(const polymill_map& map) {
+  return Py_BuildValue("(NdIdddddiNN)", bytesOrNone(map.file, map.file_size), double{map.amount},
+                       static_cast<unsigned>(map.tiling), double{map.u_scale}, double{map.v_scale},
+                       double{map.u_offset}, double{map.v_offset}, double{map.rotation}, map.found,
+                       PyBool_FromLong(map.outside),
+                       map.path != nullptr ? PyUnicode_DecodeFSDefault(map.path) : noneReference());
+}
+
+PyObject* mapsObject(const polymill_material& material) {
+  PyObject* maps = PyTuple_New(POLYMILL_MAP_KINDS);
+  for (Py_ssize_t kind = 0; maps != nullptr && kind < POLYMILL_MAP_KINDS; ++kind) {
+    PyObject* map = material.maps[kind] != nullptr ? mapTuple(*material.maps[kind]) : noneReference();
+    if (map == nullptr) {
+      Py_DECREF(maps);
+      return nullptr;
+    }
+    PyTuple_SetItem(maps, kind, map);
+  }
+  return maps;
+}
+
+// (raw name, ambient, diffuse, specular, shininess, shininess strength,
+// transparency, self-illumination, wire size, shading, two-sided, wire, maps)
+PyObject* materialTuple(const polymill_material& m) {
+  return Py_BuildValue("(N(ddd)(ddd)(ddd)dddddiNNN)", bytesOrNone(m.name, m.name_size), double{m.ambient[0]},
+                       double{m.ambient[1]}, double{m.ambient[2]}, double{m.diffuse[0]}, double{m.diffuse[1]},
+                       double{m.diffuse[2]}, double{m.specular[0]}, double{m.specular[1]}, double{m.specular[2]},
+                       double{m.shininess}, double{m.shininess_strength}, double{m.transparency},
+                       double{m.self_illumination}, double{m.wire_size}, m.shading,
+                       PyBool_FromLong((m.flags & POLYMILL_MATERIAL_TWO_SIDED) != 0),
+                       PyBool_FromLong((m.flags & POLYMILL_MATERIAL_WIRE) != 0), mapsObject(m));
+}
+
+// A per-face array where the library left it, (owner, address, size in
+// bytes) as a file for a loader is; None where the library gives none.
+template <typename T>
+PyObject* heldArray(PyObject* owner, const T* values, std::size_t count) {
+  if (values == nullptr) {
+    Py_RETURN_NONE;
+  }
+  Py_INCREF(owner);
+  return Py_BuildValue("(NKn)", owner, static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(values)),
+                       static_cast<Py_ssize_t>(count * sizeof(T)));
+}
+
+// (materials, face materials, face smoothing, faces by material, warnings),
+// the arrays held as heldArray gives them.
+PyObject* materialsTuple(PyObject* owner, const polymill_result* result) {
+  const std::size_t count = polymill_result_material_count(result);
+  PyObject* materials = PyList_New(static_cast<Py_ssize_t>(count));
+  for (std::size_t i = 0; materials != nullptr && i < count; ++i) {
+    PyObject* item = materialTuple(*polymill_result_material(result, i));
+    if (item == nullptr) {
+      Py_DECREF(materials);
+      return nullptr;
+    }
+    PyList_SetItem(materials, static_cast<Py_ssize_t>(i), item);
+  }
+  if (materials == nullptr) {
+    return nullptr;
+  }
+  std::size_t faces = 0;
+  std::size_t smoothed = 0;
+  std::size_t ordered = 0;
+  const int32_t* faceMaterials = polymill_result_face_materials(result, &faces);
+  const uint32_t* smoothing = polymill_result_face_smoothing(result, &smoothed);
+  const uint32_t* byMaterial = polymill_result_faces_by_material(result, &ordered);
+  const polymill_material_warnings& w = *polymill_result_material_warnings(result);
+  return Py_BuildValue(
+      "(NNNN(KKKKKK))", materials, heldArray(owner, faceMaterials, faces), heldArray(owner, smoothing, smoothed),
+      heldArray(owner, byMaterial, ordered), static_cast<unsigned long long>(w.faces_without_material),
+      static_cast<unsigned long long>(w.faces_in_several_groups),
+      static_cast<unsigned long long>(w.face_indices_past_end),
+      static_cast<unsigned long long>(w.groups_naming_no_material),
+      static_cast<unsigned long long>(w.names_matched_loosely), static_cast<unsigned long long>(w.malformed_chunks));
 }
 
 PyObject* objectList(const polymill_result* result) {
   const std::size_t count = polymill_result_object_count(result);
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(count));
   for (std::size_t i = 0; list != nullptr && i < count; ++i) {
-    PyObject* item = objectTuple(*polymill_result_object(result, i));
+    PyObject* item = objectTuple(result, i);
     if (item == nullptr) {
       Py_DECREF(list);
       return nullptr;
@@ -108,8 +240,8 @@ PyObject* messageOf(const polymill_result* result) {
   return PyUnicode_DecodeUTF8(message, static_cast<Py_ssize_t>(size), "replace");
 }
 
-// (status, trace, message, vertices, faces, mapping, objects), the result
-// going with `owner`, a capsule that frees it.
+// (status, trace, message, vertices, faces, mapping, objects, materials), the
+// result going with `owner`, a capsule that frees it.
 PyObject* conversionTuple(PyObject* owner, bool forLoader) {
   const auto* result = static_cast<const polymill_result*>(PyCapsule_GetPointer(owner, kResultCapsule));
   std::size_t traceSize = 0;
@@ -120,14 +252,16 @@ PyObject* conversionTuple(PyObject* owner, bool forLoader) {
   PyObject* faces = fileObject(owner, result, POLYMILL_FACES, forLoader);
   PyObject* mapping = fileObject(owner, result, POLYMILL_MAPPING, forLoader);
   PyObject* objects = objectList(result);
+  PyObject* materials = materialsTuple(owner, result);
   if (trace == nullptr || message == nullptr || vertices == nullptr || faces == nullptr || mapping == nullptr ||
-      objects == nullptr) {
-    for (PyObject* made : {trace, message, vertices, faces, mapping, objects}) {
+      objects == nullptr || materials == nullptr) {
+    for (PyObject* made : {trace, message, vertices, faces, mapping, objects, materials}) {
       Py_XDECREF(made);
     }
     return nullptr;
   }
-  return Py_BuildValue("(iNNNNNN)", polymill_result_status(result), trace, message, vertices, faces, mapping, objects);
+  return Py_BuildValue("(iNNNNNNN)", polymill_result_status(result), trace, message, vertices, faces, mapping, objects,
+                       materials);
 }
 
 // A name as the file system takes it (os.fsencode's bytes), with no zero byte inside.
@@ -311,7 +445,7 @@ PyObject* convertIntoFiles(PyObject*, PyObject* args) {
 PyMethodDef methods[] = {
     {"convert", convertBytes, METH_VARARGS,
      "convert(scene: bytes, trace_limit: int, for_loader: bool) -> (status, trace, message, vertices, faces, "
-     "mapping, objects)"},
+     "mapping, objects, materials)"},
     {"convert_file", convertFile, METH_VARARGS,
      "convert_file(path: bytes, trace_limit: int, for_loader: bool) -> the same, the scene read from the file"},
     {"convert_into_files", convertIntoFiles, METH_VARARGS,

@@ -17,16 +17,35 @@ from typing import Optional, Tuple, cast
 
 from . import _native
 from ._batch import SceneResult, convert_files
-from ._classes import Bounds, Conversion, ConversionError, Object, ReadableBuffer, Scene, StrPath, object_of, scene_bytes
+from ._classes import (
+    Bounds,
+    Conversion,
+    ConversionError,
+    Material,
+    MaterialUse,
+    MaterialWarnings,
+    Object,
+    ReadableBuffer,
+    Scene,
+    StrPath,
+    TextureMap,
+    material_of,
+    object_of,
+    scene_bytes,
+)
 from ._load import load
 
 __all__ = [
     "Bounds",
     "Conversion",
     "ConversionError",
+    "Material",
+    "MaterialUse",
+    "MaterialWarnings",
     "Object",
     "Scene",
     "SceneResult",
+    "TextureMap",
     "convert",
     "convert_file",
     "convert_files",
@@ -36,9 +55,16 @@ __version__ = "0.1.0"
 
 
 def _conversion(fields: _native.ConversionFields) -> Conversion:
-    status, trace, _message, vertices, faces, mapping, objects = fields
+    status, trace, _message, vertices, faces, mapping, objects, (materials, _, _, _, warnings) = fields
     files = cast(Tuple[Optional[bytes], Optional[bytes], Optional[bytes]], (vertices, faces, mapping))
-    return Conversion(status, trace, *files, [object_of(o) for o in objects])
+    return Conversion(
+        status,
+        trace,
+        *files,
+        [object_of(o) for o in objects],
+        [material_of(m) for m in materials],
+        MaterialWarnings(*warnings),
+    )
 
 
 def convert(data: ReadableBuffer) -> Conversion:

@@ -5,8 +5,8 @@ from __future__ import annotations
 
 import os
 import sys
-from dataclasses import dataclass
-from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Tuple, Union, cast
+from dataclasses import dataclass, field
+from typing import TYPE_CHECKING, Any, Dict, List, NamedTuple, Optional, Tuple, Union, cast
 
 if TYPE_CHECKING:
     import array
@@ -15,7 +15,7 @@ if TYPE_CHECKING:
     import numpy
     from numpy.typing import NDArray
 
-    from ._native import ObjectFields
+    from ._native import MaterialFields, MapFields, ObjectFields, UseFields
 
 Triple = Tuple[float, float, float]
 
@@ -36,6 +36,73 @@ class Bounds(NamedTuple):
     max: Triple
 
 
+class MaterialUse(NamedTuple):
+    """One material an object's faces use: ``faces`` of them, listed from
+    ``first`` on in the scene's faces by material. ``material`` is -1 for
+    faces without one."""
+
+    material: int
+    first: int
+    faces: int
+    matched_loosely: bool  # some group names differ from the material's in case or trailing spaces
+
+
+class MaterialWarnings(NamedTuple):
+    """What did not resolve cleanly, counted over the scene."""
+
+    faces_without_material: int  # in no group, or in a group naming no material
+    faces_in_several_groups: int  # each took the last group listing it
+    face_indices_past_end: int  # group entries naming no face of their list: ignored
+    groups_naming_no_material: int
+    names_matched_loosely: int  # groups matched only in other case or trailing spaces
+    malformed_chunks: int  # short, overlong or unterminated: their data left out
+
+
+# How a map's file was found, in the scene's folder only.
+TEXTURE_FOUND = ("not looked up", "missing", "as stored", "other case", "last part")
+MAP_KINDS = ("texture", "opacity", "bump", "specular", "reflection")
+
+
+@dataclass(frozen=True)
+class TextureMap:
+    """A map of a material: its file as the scene names it, how it lies on the
+    faces, and where the file was found (``found`` one of TEXTURE_FOUND)."""
+
+    file: str
+    file_bytes: bytes
+    amount: float  # 0 to 1
+    tiling: int  # the flags as stored: 0x1 decal, 0x2 mirror, 0x8 negative, 0x10 no tiling, ...
+    u_scale: float
+    v_scale: float
+    u_offset: float
+    v_offset: float
+    rotation: float  # degrees
+    found: str
+    outside: bool  # the stored name is absolute or climbs with "..": only its last part was looked for
+    path: Optional[str]  # the file found; None when none was
+
+
+@dataclass(frozen=True)
+class Material:
+    """One entry of the scene's material table; colours and percentages as
+    fractions 0 to 1. ``maps`` holds the maps it has, by kind (MAP_KINDS)."""
+
+    name: str
+    name_bytes: bytes
+    ambient: Triple
+    diffuse: Triple
+    specular: Triple
+    shininess: float
+    shininess_strength: float
+    transparency: float
+    self_illumination: float
+    wire_size: float
+    shading: int  # 0 wire, 1 flat, 2 Gouraud, 3 Phong, 4 metal
+    two_sided: bool
+    wire: bool
+    maps: Dict[str, TextureMap]
+
+
 @dataclass(frozen=True)
 class Object:
     """One object of the scene, in file order, and where its records lie in
@@ -52,6 +119,10 @@ class Object:
     first_mapping: int
     mapping: int
     bounds: Optional[Bounds]  # None when it has no vertices
+    # The materials its faces use, in ascending order of material, -1 first.
+    materials: Tuple[MaterialUse, ...] = ()
+    # Its local axes as the scene gives them: x, y, z axes, then the origin; None when it gives none.
+    axes: Optional[Tuple[float, ...]] = None
 
     @property
     def vertex_slice(self) -> slice:
@@ -79,6 +150,8 @@ class Conversion:
     faces: Optional[bytes]
     mapping: Optional[bytes]
     objects: List[Object]
+    materials: List[Material] = field(default_factory=list)
+    material_warnings: Optional[MaterialWarnings] = None
 
 
 @dataclass
@@ -86,7 +159,8 @@ class Scene:
     """A scene's meshes as numpy arrays in the host's byte order, every bit
     kept: ``vertices`` (n, 3) float32, ``faces`` (m, 3) uint16 (each object's
     own indices), ``mapping`` (k, 2) float32 or None, ``triangles`` (m, 3)
-    uint32 (indices into the whole vertex array), and the object index.
+    uint32 (indices into the whole vertex array), and the object index; the
+    material table, and per face (m,) its material and smoothing groups.
     ``trace`` holds the trace's first mebibyte (all of it when ``load`` was
     asked for it)."""
 
@@ -96,6 +170,27 @@ class Scene:
     triangles: NDArray[numpy.uint32]
     objects: List[Object]
     trace: bytes
+    materials: List[Material] = field(default_factory=list)
+    # Per face, its material (-1: none) and its smoothing groups (a bit a group, 0: none).
+    face_materials: Optional[NDArray[numpy.int32]] = None
+    face_smoothing: Optional[NDArray[numpy.uint32]] = None
+    material_warnings: Optional[MaterialWarnings] = None
+    faces_in_material_order: Optional[NDArray[numpy.uint32]] = None  # each object's faces, by material
+
+    def faces_by_material(self, obj: Object) -> Dict[int, NDArray[numpy.uint32]]:
+        """The object's faces split by material: for each material it uses
+        (-1 for faces without one), the numbers of its faces in ``faces``
+        and ``triangles``, in file order."""
+        import numpy as np
+
+        order = self.faces_in_material_order
+        split: Dict[int, NDArray[numpy.uint32]] = {}
+        for use in obj.materials:
+            if order is None:
+                split[use.material] = np.arange(use.first, use.first + use.faces, dtype=np.uint32)
+            else:
+                split[use.material] = order[use.first : use.first + use.faces]
+        return split
 
 
 class ConversionError(ValueError):
@@ -110,12 +205,15 @@ class ConversionError(ValueError):
         self.message = message
 
 
-def object_of(fields: ObjectFields) -> Object:
-    raw_name, mesh, first_vertex, vertices, first_face, faces, first_mapping, mapping, bounds = fields
+def _text(raw: bytes) -> str:
     # As a web browser's decoder reads the bytes, as the JSON of polymill-objects gives them.
-    name = raw_name.decode("utf-8", "replace") if raw_name is not None else None
+    return raw.decode("utf-8", "replace")
+
+
+def object_of(fields: ObjectFields) -> Object:
+    raw_name, mesh, first_vertex, vertices, first_face, faces, first_mapping, mapping, bounds, axes, uses = fields
     return Object(
-        name,
+        _text(raw_name) if raw_name is not None else None,
         raw_name,
         mesh,
         first_vertex,
@@ -125,6 +223,35 @@ def object_of(fields: ObjectFields) -> Object:
         first_mapping,
         mapping,
         Bounds(*bounds) if bounds is not None else None,
+        tuple(MaterialUse(*use) for use in uses),
+        axes,
+    )
+
+
+def _map_of(fields: MapFields) -> TextureMap:
+    raw, amount, tiling, u_scale, v_scale, u_offset, v_offset, rotation, found, outside, path = fields
+    return TextureMap(
+        _text(raw), raw, amount, tiling, u_scale, v_scale, u_offset, v_offset, rotation, TEXTURE_FOUND[found], outside, path
+    )
+
+
+def material_of(fields: MaterialFields) -> Material:
+    raw, ambient, diffuse, specular, shininess, strength, transparency, illumination, wire_size, shading, two_sided, wire, maps = fields
+    return Material(
+        _text(raw),
+        raw,
+        ambient,
+        diffuse,
+        specular,
+        shininess,
+        strength,
+        transparency,
+        illumination,
+        wire_size,
+        shading,
+        two_sided,
+        wire,
+        {kind: _map_of(m) for kind, m in zip(MAP_KINDS, maps) if m is not None},
     )
 
 

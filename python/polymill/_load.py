@@ -9,7 +9,17 @@ import sys
 from typing import TYPE_CHECKING, Any, Dict, List, Union
 
 from . import _native
-from ._classes import ConversionError, Object, ReadableBuffer, Scene, StrPath, object_of, scene_bytes
+from ._classes import (
+    ConversionError,
+    MaterialWarnings,
+    Object,
+    ReadableBuffer,
+    Scene,
+    StrPath,
+    material_of,
+    object_of,
+    scene_bytes,
+)
 
 if TYPE_CHECKING:
     import numpy
@@ -38,12 +48,15 @@ def load(source: Union[StrPath, ReadableBuffer], *, trace: bool = False) -> Scen
         fields = _native.convert_file(os.fsencode(source), limit, True)
     else:
         fields = _native.convert(scene_bytes(source), limit, True)
-    status, head, message, vertices, faces, mapping, object_fields = fields
+    status, head, message, vertices, faces, mapping, object_fields, material_fields = fields
     if status != 0:
         raise ConversionError(status, head, message.strip())
+    materials, face_materials, face_smoothing, in_material_order, warnings = material_fields
     objects = [object_of(o) for o in object_fields]
     vertex_array = _host_array(vertices, "f4", 3)
     face_array = _host_array(faces, "u2", 3)
+    face_count = len(face_array)
+    # The library leaves out what would say nothing: no face in a group, no smoothing groups.
     return Scene(
         vertices=vertex_array,
         faces=face_array,
@@ -51,6 +64,15 @@ def load(source: Union[StrPath, ReadableBuffer], *, trace: bool = False) -> Scen
         triangles=_whole_indices(face_array, objects),
         objects=objects,
         trace=head,
+        materials=[material_of(m) for m in materials],
+        face_materials=(
+            _host_array(face_materials, "i4", 1)[:, 0] if face_materials is not None else np.full(face_count, -1, np.int32)
+        ),
+        face_smoothing=(
+            _host_array(face_smoothing, "u4", 1)[:, 0] if face_smoothing is not None else np.zeros(face_count, np.uint32)
+        ),
+        material_warnings=MaterialWarnings(*warnings),
+        faces_in_material_order=_host_array(in_material_order, "u4", 1)[:, 0] if in_material_order is not None else None,
     )
 
 

@@ -27,11 +27,14 @@ def index_fields(obj):
         "firstMapping": obj.first_mapping,
         "mapping": obj.mapping,
         "bounds": bounds,
+        "materials": [(use.material, use.faces, use.matched_loosely) for use in obj.materials],
+        "axes": None if obj.axes is None else [v if math.isfinite(v) else None for v in obj.axes],
     }
 
 
 def json_fields(entry):
-    return {**entry, "name": entry.get("name"), "bounds": entry.get("bounds")}
+    uses = [(-1 if use["material"] is None else use["material"], use["faces"], use["matchedLoosely"]) for use in entry["materials"]]
+    return {**entry, "name": entry.get("name"), "bounds": entry.get("bounds"), "materials": uses}
 
 
 def check_conversion(result, expected):
