@@ -23,18 +23,18 @@ $emulator "$make_test_scene" example "$work/example.3ds" >/dev/null || fail "can
 # Faces 0 and 1 of the crate are in the group "Wood", defined before the objects; both objects give
 # identity axes.
 expected='[{"name":"Crate","mesh":true,"firstVertex":0,"vertices":8,"firstFace":0,"faces":12,"firstMapping":0,
-"mapping":8,"bounds":{"min":[-1,-1,-1],"max":[1,1,1]},"materials":[{"material":null,"name":null,"faces":10,
-"matchedLoosely":false},{"material":0,"name":"Wood","faces":2,"matchedLoosely":false}],
+"mapping":8,"bounds":{"min":[-1,-1,-1],"max":[1,1,1]},"materials":[{"material":-1,"name":null,"first":0,"faces":10,
+"matchedLoosely":false},{"material":0,"name":"Wood","first":10,"faces":2,"matchedLoosely":false}],
 "axes":[1,0,0,0,1,0,0,0,1,0,0,0]},{"name":"Pyramid","mesh":true,"firstVertex":8,"vertices":5,
 "firstFace":12,"faces":6,"firstMapping":8,"mapping":5,"bounds":{"min":[-1,-1,0],"max":[1,1,2]},
-"materials":[{"material":null,"name":null,"faces":6,"matchedLoosely":false}],"axes":[1,0,0,0,1,0,0,0,1,0,0,0]}]'
+"materials":[{"material":-1,"name":null,"first":12,"faces":6,"matchedLoosely":false}],"axes":[1,0,0,0,1,0,0,0,1,0,0,0]}]'
 objects "$work/example.3ds"
 status=$?
 [ "$status" = 0 ] || fail "example: status $status"
 [ "$(tr -d ' \r\n' <"$work/out")" = "$(printf '%s' "$expected" | tr -d '\n')" ] || fail "example: the JSON differs"
-[ "$(wc -l <"$work/out")" -eq 96 ] || fail "example: not a value a line"
+[ "$(wc -l <"$work/out")" -eq 99 ] || fail "example: not a value a line"
 crs=$(tr -cd '\r' <"$work/out" | wc -c)
-if [ "$line_end" = crlf ]; then [ "$crs" -eq 96 ] || fail "example: lines do not end in CR LF"; fi
+if [ "$line_end" = crlf ]; then [ "$crs" -eq 99 ] || fail "example: lines do not end in CR LF"; fi
 if [ "$line_end" = lf ]; then [ "$crs" -eq 0 ] || fail "example: lines end in CR"; fi
 [ -s "$work/err" ] && fail "example: wrote to standard error"
 cp "$work/out" "$work/expected"

@@ -33,7 +33,7 @@ def index_fields(obj):
 
 
 def json_fields(entry):
-    uses = [(-1 if use["material"] is None else use["material"], use["faces"], use["matchedLoosely"]) for use in entry["materials"]]
+    uses = [(use["material"], use["faces"], use["matchedLoosely"]) for use in entry["materials"]]
     return {**entry, "name": entry.get("name"), "bounds": entry.get("bounds"), "materials": uses}
 
 

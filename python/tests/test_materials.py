@@ -85,7 +85,7 @@ def test_real_scenes_as_the_command_gives_them(name):
                 assert Path(texture.path).is_file()
     for obj, entry in zip(scene.objects, expected["objects"]):
         split = scene.faces_by_material(obj)
-        counts = {(-1 if u["material"] is None else u["material"]): u["faces"] for u in entry["materials"]}
+        counts = {u["material"]: u["faces"] for u in entry["materials"]}
         assert {k: len(v) for k, v in split.items()} == counts
         for material, faces in split.items():
             assert (scene.face_materials[faces] == material).all()

@@ -19,6 +19,16 @@ namespace {
 
 constexpr int kFailure = -1;
 
+#ifdef __wasm__
+// The page and the npm package read these structs at these offsets (web/src/polymill.js).
+static_assert(offsetof(polymill_object, flags) == 80 && offsetof(polymill_object, axes) == 84);
+static_assert(offsetof(polymill_material, ambient) == 8 && offsetof(polymill_material, shininess) == 44 &&
+              offsetof(polymill_material, shading) == 64 && offsetof(polymill_material, maps) == 72);
+static_assert(offsetof(polymill_map, amount) == 8 && offsetof(polymill_map, u_scale) == 16 &&
+              offsetof(polymill_map, found) == 36 && offsetof(polymill_map, path) == 44);
+static_assert(offsetof(polymill_material_use, first) == 8 && offsetof(polymill_material_use, faces) == 16);
+#endif
+
 polymill_object objectView(const Object& object) {
   polymill_object view{object.firstVertex,
                        object.vertices,

@@ -134,15 +134,14 @@ void writeUses(JsonWriter& json, std::size_t object, const SceneMaterials& scene
       const MaterialUse& use = scene.uses[i];
       json.next();
       json.open('{');
-      json.next("material");
+      writeNumber(json, "material", use.material);
+      json.next("name");
       if (use.material >= 0) {
-        json.number(use.material);
-        writeText(json, "name", scene.materials[static_cast<std::size_t>(use.material)].name);
+        appendString(json.text, wellFormedUtf8(scene.materials[static_cast<std::size_t>(use.material)].name));
       } else {
         json.text += "null";
-        json.next("name");
-        json.text += "null";
       }
+      writeNumber(json, "first", static_cast<double>(use.first));
       writeNumber(json, "faces", static_cast<double>(use.faces));
       writeBool(json, "matchedLoosely", use.matchedLoosely);
       json.close('}');

@@ -14,8 +14,9 @@ namespace polymill {
 // web browser's decoder reads their bytes, numbers as JavaScript prints them
 // (bounds that are not finite as null). The page's NAME.objects.json, the
 // npm package's and the command's are the same text.
-// Each object also lists the materials its faces use, with their names and
-// face counts, and its local axes (null when the scene gives none).
+// Each object also lists the materials its faces use (-1 for faces without
+// one), with their names, where their faces start in the faces by material,
+// and their face counts, and its local axes (null when the scene gives none).
 std::string objectsJson(const std::vector<Object>& objects, const SceneMaterials& materials = {});
 
 // The objects as objectsJson gives them, the material table and the warnings

@@ -6,7 +6,9 @@
 
 #include "platform/file_names.h"
 #else
+#ifndef __wasi__
 #include <dirent.h>
+#endif
 #include <sys/stat.h>
 
 #include <climits>
@@ -74,9 +76,11 @@ bool isRegular(const std::string& name) {
   return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+#ifndef __wasi__
 struct FolderCloser {
   void operator()(DIR* folder) const { ::closedir(folder); }
 };
+#endif
 
 std::string parentOf(const std::string& name) {
   const std::size_t slash = name.find_last_of('/');
@@ -109,6 +113,13 @@ std::optional<std::string> folderOfScene(const std::string& scene) {
 
 std::vector<std::string> filesInFolder(const std::string& folder) {
   std::vector<std::string> names;
+#ifdef __wasi__
+  // The hosts the module runs in (the page, node) open files only, never a
+  // folder, and a module that lists folders would ask every host for
+  // fd_readdir: there only the names as stored are found.
+  (void)folder;
+  return names;
+#else
   const std::unique_ptr<DIR, FolderCloser> listing(::opendir(folder.c_str()));
   if (listing == nullptr) {
     return names;
@@ -120,6 +131,7 @@ std::vector<std::string> filesInFolder(const std::string& folder) {
     }
   }
   return names;
+#endif
 }
 
 bool isFileIn(const std::string& folder, const std::string& name) { return isRegular(joinedName(folder, name)); }

@@ -121,10 +121,15 @@ function showTable(objects, totals) {
     const noMesh = !object.mesh && object.vertices === 0 && object.faces === 0 && object.mapping === 0;
     const warnings = object.warnings ?? [];
     const remark = warnings.length ? [`⚠ ${warnings.join('; ')}`, 'warning'] : noMesh ? ['no mesh (a light, a camera…)', 'note'] : null;
-    if (remark) {
-      const line = body.insertRow();
-      line.dataset.index = index;
-      cell(line, ...remark).colSpan = 5;
+    const uses = (object.materials ?? []).filter((use) => use.material >= 0 || object.materials.length > 1);
+    const materials = uses.length
+      ? [`materials: ${uses.map((use) => `${use.name ?? '(none)'} (${number(use.faces)} faces)`).join(', ')}`, 'note']
+      : null;
+    for (const line of [remark, materials]) {
+      if (!line) continue;
+      const row = body.insertRow();
+      row.dataset.index = index;
+      cell(row, ...line).colSpan = 5;
     }
   });
   const foot = $('totals');
@@ -191,15 +196,52 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => set
 // awaits go unshown.
 let latestTurn = 0;
 
+// The images of the texture files the user gave with the scene, as the
+// library matches them to each material's maps: per material, per map kind,
+// an image or null; with a line for each map whose file was not given or
+// cannot be shown.
+async function texturesOf(materials, files) {
+  const matches = await tables.ask({ textures: { materials, names: files.map((file) => file.name) } });
+  const notes = [];
+  const images = await Promise.all(materials.map(async (material, i) => {
+    const images = {};
+    for (const [kind, { file, found }] of Object.entries(matches[i])) {
+      const stored = material.maps[kind].file;
+      if (file < 0) {
+        notes.push(`${material.name}: ${kind} map ${stored} was not given${kind === 'texture' ? ' (the checker stands in)' : ''}`);
+        continue;
+      }
+      try {
+        // 3DS's v runs up from the image's foot: the image is turned once, here.
+        images[kind] = await createImageBitmap(files[file], { imageOrientation: 'flipY' });
+        if (found !== 'as stored') notes.push(`${material.name}: ${kind} map ${stored} is ${files[file].name} (${found})`);
+      } catch {
+        notes.push(`${material.name}: ${kind} map ${files[file].name} cannot be shown by this browser`);
+      }
+    }
+    return images;
+  }));
+  return { images, notes };
+}
+
+function showTextureNotes(notes) {
+  const list = $('textureNotes');
+  list.replaceChildren(...notes.map((note) => Object.assign(document.createElement('li'), { textContent: note })));
+  list.hidden = notes.length === 0;
+}
+
 // The view of a completed scene, from the arrays its own worker made, or why there is none.
-async function showView(file, turn, viewArrays, totals) {
+async function showView(file, turn, viewArrays, totals, textureFiles) {
   setStatus(`Preparing the view of ${file.name}…`);
   await nextFrame(); // the table is drawn first: a large scene's view takes a while
   try {
     const summary = await viewArrays;
     if (turn !== latestTurn) return;
     showTable(summary.objects, totals);
-    viewer?.show(summary.drawing, summary.objects, totals.bounds);
+    const { images, notes } = await texturesOf(summary.materials, textureFiles);
+    if (turn !== latestTurn) return;
+    showTextureNotes(notes);
+    viewer?.show(summary.drawing, summary.objects, totals.bounds, summary.materials, images);
     setStatus(`Completed (status 0): ${file.name}`, 'completed');
   } catch (error) {
     if (turn !== latestTurn) return;
@@ -208,11 +250,11 @@ async function showView(file, turn, viewArrays, totals) {
   }
 }
 
-async function convertFile(file) {
+async function convertFile(file, textureFiles = []) {
   const turn = ++latestTurn;
   const base = file.name.replace(/\.[^.]*$/, '') || 'scene';
   setStatus(`Reading ${file.name} (${number(file.size)} bytes)…`);
-  for (const id of ['found', 'downloads', 'traceBox']) $(id).hidden = true;
+  for (const id of ['found', 'downloads', 'traceBox', 'textureNotes']) $(id).hidden = true;
   viewer?.clear();
   const progress = $('progress');
   progress.hidden = false;
@@ -235,7 +277,7 @@ async function convertFile(file) {
       const files = Object.fromEntries(Object.entries(result.sizes).map(([part, size]) =>
         [part, size === null ? null : { size, bytes: () => tables.ask({ part, of: result.conversion }) }]));
       offerDownloads(files, result.objects, base);
-      await showView(file, turn, viewArrays, totals);
+      await showView(file, turn, viewArrays, totals, textureFiles);
     } else {
       showTrace(result.trace, result.trace.length);
       const { trace, vertices, faces, mapping } = result;
@@ -251,11 +293,19 @@ async function convertFile(file) {
 }
 
 // --- Controls ----------------------------------------------------------------
-$('choose').addEventListener('change', (event) => {
-  const [file] = event.target.files;
-  if (file) convertFile(file);
-  event.target.value = '';
-});
+// Of the files chosen or dropped together, the scene is the first .3ds one
+// (or the first of all), and the others are its textures.
+function convertChosen(files) {
+  const all = [...files];
+  const scene = all.find((file) => /\.3ds$/i.test(file.name)) ?? all[0];
+  if (scene) convertFile(scene, all.filter((file) => file !== scene));
+}
+for (const id of ['choose', 'chooseFolder']) {
+  $(id).addEventListener('change', (event) => {
+    convertChosen(event.target.files);
+    event.target.value = '';
+  });
+}
 const drop = $('drop');
 for (const type of ['dragenter', 'dragover']) {
   document.addEventListener(type, (event) => {
@@ -267,8 +317,7 @@ document.addEventListener('dragleave', () => drop.classList.remove('over'));
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  const [file] = event.dataTransfer.files;
-  if (file) convertFile(file);
+  convertChosen(event.dataTransfer.files);
 });
 $('fit').addEventListener('click', () => viewer?.fit());
 $('wireframe').addEventListener('change', (event) => viewer?.setWireframe(event.target.checked));

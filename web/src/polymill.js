@@ -16,12 +16,129 @@ const HOST_ORDER = 1; // WebAssembly's memory is little-endian: typed arrays rea
 const WHOLE_TRACE = 0xffffffffffffffffn;
 // polymill_object as the module lays it out: six 64-bit counts, then min and
 // max as floats, the name's address and size and the flags, each 32 bits.
-const OBJECT = { counts: 0, min: 48, max: 60, name: 72, nameSize: 76, flags: 80 };
-const FLAG = { mesh: 1, bounded: 2 };
+const OBJECT = { counts: 0, min: 48, max: 60, name: 72, nameSize: 76, flags: 80, axes: 84 };
+const FLAG = { mesh: 1, bounded: 2, axes: 4 };
+// polymill_material, polymill_map and polymill_material_use as the module lays
+// them out (the library checks these offsets when it is compiled for WebAssembly).
+const MATERIAL = { name: 0, nameSize: 4, ambient: 8, diffuse: 20, specular: 32, amounts: 44, shading: 64, flags: 68, maps: 72 };
+const MAP = { file: 0, fileSize: 4, amount: 8, tiling: 12, placement: 16, found: 36, outside: 40, path: 44 };
+const USE = { material: 0, flags: 4, first: 8, faces: 16 };
+const MAP_KINDS = ['texture', 'opacity', 'bump', 'specular', 'reflection'];
+const TEXTURE_FOUND = ['not looked up', 'missing', 'as stored', 'other case', 'last part'];
+const WARNINGS = [
+  'facesWithoutMaterial',
+  'facesInSeveralGroups',
+  'faceIndicesPastEnd',
+  'groupsNamingNoMaterial',
+  'namesMatchedLoosely',
+  'malformedChunks',
+];
+
+// Reads the module's memory as it stands: each call takes the buffer afresh,
+// as a run may have grown the memory.
+function memoryReader(api) {
+  const view = new DataView(api.memory.buffer);
+  const bytes = new Uint8Array(api.memory.buffer);
+  const decoder = new TextDecoder();
+  return {
+    view,
+    u32: (at) => view.getUint32(at, true),
+    f32: (at) => view.getFloat32(at, true),
+    floats: (at, count) => Array.from({ length: count }, (_, i) => view.getFloat32(at + 4 * i, true)),
+    text: (at, size) => decoder.decode(bytes.subarray(at, at + size)),
+    cText: (at) => (at === 0 ? null : decoder.decode(bytes.subarray(at, bytes.indexOf(0, at)))),
+  };
+}
+
+// The materials an object's faces use, as the result lists them and the
+// index's JSON writes them.
+function usesOf(api, result, object, read) {
+  const uses = [];
+  for (let i = 0; i < api.polymill_result_object_material_count(result, object); i += 1) {
+    const use = api.polymill_result_object_material(result, object, i);
+    const material = read.view.getInt32(use + USE.material, true);
+    const named = material >= 0 ? api.polymill_result_material(result, material) : 0;
+    uses.push({
+      material,
+      name: named !== 0 ? read.text(read.u32(named + MATERIAL.name), read.u32(named + MATERIAL.nameSize)) : null,
+      first: Number(read.view.getBigUint64(use + USE.first, true)),
+      faces: Number(read.view.getBigUint64(use + USE.faces, true)),
+      matchedLoosely: (read.u32(use + USE.flags) & 1) !== 0,
+    });
+  }
+  return uses;
+}
+
+function mapOf(at, read) {
+  const [uScale, vScale, uOffset, vOffset, rotation] = read.floats(at + MAP.placement, 5);
+  return {
+    file: read.text(read.u32(at + MAP.file), read.u32(at + MAP.fileSize)),
+    amount: read.f32(at + MAP.amount),
+    tiling: read.u32(at + MAP.tiling),
+    uScale, vScale, uOffset, vOffset, rotation,
+    found: TEXTURE_FOUND[read.u32(at + MAP.found)],
+    outside: read.u32(at + MAP.outside) !== 0,
+    path: read.cText(read.u32(at + MAP.path)),
+  };
+}
+
+function materialOf(at, read) {
+  const [shininess, shininessStrength, transparency, selfIllumination, wireSize] = read.floats(at + MATERIAL.amounts, 5);
+  const flags = read.u32(at + MATERIAL.flags);
+  const maps = {};
+  MAP_KINDS.forEach((kind, i) => {
+    const map = read.u32(at + MATERIAL.maps + 4 * i);
+    if (map !== 0) maps[kind] = mapOf(map, read);
+  });
+  return {
+    name: read.text(read.u32(at + MATERIAL.name), read.u32(at + MATERIAL.nameSize)),
+    ambient: read.floats(at + MATERIAL.ambient, 3),
+    diffuse: read.floats(at + MATERIAL.diffuse, 3),
+    specular: read.floats(at + MATERIAL.specular, 3),
+    shininess, shininessStrength, transparency, selfIllumination, wireSize,
+    shading: read.view.getInt32(at + MATERIAL.shading, true),
+    twoSided: (flags & 1) !== 0,
+    wire: (flags & 2) !== 0,
+    maps,
+  };
+}
+
+// A per-face array of the result, a view of the module's memory; where the
+// library gives none (no face in a group, no smoothing groups) one of `none`s.
+// Each holds one value a face, so that its length needs no room to be asked
+// for (room asked for may grow the memory, which detaches every view made).
+function perFaceOf(api, result, call, Type, faces, none) {
+  const at = api[call](result, 0);
+  if (at === 0) return none === null ? null : new Type(faces).fill(none);
+  return new Type(api.memory.buffer, at, faces);
+}
+
+// The material table, per face its material and smoothing groups, each
+// object's faces by material, and the warnings of the names' resolution.
+function materialsOf(api, result) {
+  const read = memoryReader(api);
+  const materials = [];
+  for (let i = 0; i < api.polymill_result_material_count(result); i += 1) {
+    materials.push(materialOf(api.polymill_result_material(result, i), read));
+  }
+  const warningsAt = api.polymill_result_material_warnings(result);
+  const materialWarnings = Object.fromEntries(
+    WARNINGS.map((name, i) => [name, Number(read.view.getBigUint64(warningsAt + 8 * i, true))]),
+  );
+  const faces = Number(api.polymill_result_file_size(result, FILES.faces)) / 6;
+  return {
+    materials,
+    faceMaterials: perFaceOf(api, result, 'polymill_result_face_materials', Int32Array, faces, -1),
+    faceSmoothing: perFaceOf(api, result, 'polymill_result_face_smoothing', Uint32Array, faces, 0),
+    facesByMaterial: perFaceOf(api, result, 'polymill_result_faces_by_material', Uint32Array, faces, null),
+    materialWarnings,
+  };
+}
 
 function objectsOf(api, result) {
   const count = api.polymill_result_object_count(result);
-  const view = new DataView(api.memory.buffer);
+  const read = memoryReader(api);
+  const { view } = read;
   const bytes = new Uint8Array(api.memory.buffer);
   const decoder = new TextDecoder();
   const floats = (from) => [0, 4, 8].map((offset) => view.getFloat32(from + offset, true));
@@ -38,6 +155,8 @@ function objectsOf(api, result) {
       mesh: (flags & FLAG.mesh) !== 0,
       firstVertex, vertices, firstFace, faces, firstMapping, mapping,
       bounds: flags & FLAG.bounded ? { min: floats(record + OBJECT.min), max: floats(record + OBJECT.max) } : null,
+      materials: usesOf(api, result, i, read),
+      axes: flags & FLAG.axes ? read.floats(record + OBJECT.axes, 12) : null,
     });
   }
   return objects;
@@ -142,6 +261,7 @@ function viewAt(api, result) {
     vertices: arrayOf(api, result, FILES.vertices, Float32Array),
     faces: arrayOf(api, result, FILES.faces, Uint16Array),
     mapping: arrayOf(api, result, FILES.mapping, Float32Array),
+    ...materialsOf(api, result),
     release: () => api.polymill_result_free(result),
   };
 }
@@ -183,6 +303,7 @@ function conversionAt(api, result) {
     faces: fileOf(api, result, FILES.faces),
     mapping: fileOf(api, result, FILES.mapping),
     objects: objectsOf(api, result),
+    ...materialsOf(api, result),
   };
 }
 
@@ -225,13 +346,45 @@ function surveyAt(api, result) {
 // vertices, faces, mapping, objects}: what `polymill scene.3ds v f m` gives
 // (the status its entry function returned, 0 or -1, its standard output and
 // the three files, a file it did not create being null), and the object index
-// of the files, empty when the status is -1. The arrays are views of the
-// module's memory, which nothing else holds: copying them would need their
-// room twice.
+// of the files, empty when the status is -1; with the materials, per face
+// its material and smoothing groups, each object's faces by material and the
+// warnings (see materialsOf). The arrays are views of the module's memory,
+// which nothing else holds: copying them would need their room twice.
 export function convert(module, scene, memoryFiles = noFiles) {
   const placed = instanceFor(module, scene.length, memoryFiles);
   placed.sceneBytes.set(scene);
   return converted(placed);
+}
+
+// Which of `names` (the files a user chose with the scene) each material's
+// maps mean, matched by the library as it looks in a scene's folder: per
+// material, per map kind it has, {file: an index into names, or -1; found}.
+export function matchTextures(module, materials, names) {
+  const { wasi, instance } = instanceFor(module, 1, noFiles);
+  const api = apiOf(wasi, instance);
+  const encoder = new TextEncoder();
+  // Each text zero-terminated in the module's memory; the pointers in an array of their own.
+  const place = (text) => {
+    const bytes = encoder.encode(`${text}\0`);
+    const at = api.polymill_buffer_new(bytes.length);
+    if (at === 0) throw new RangeError("the module's memory cannot hold a file's name");
+    new Uint8Array(api.memory.buffer, at, bytes.length).set(bytes);
+    return at;
+  };
+  const placed = names.map(place);
+  const list = api.polymill_buffer_new(4 * Math.max(1, placed.length));
+  const found = api.polymill_buffer_new(4);
+  new Uint32Array(api.memory.buffer, list, placed.length).set(placed);
+  const matches = materials.map((material) =>
+    Object.fromEntries(
+      Object.entries(material.maps).map(([kind, map]) => {
+        const stored = place(map.file);
+        const file = Number(api.polymill_texture_match(stored, list, placed.length, found));
+        return [kind, { file, found: TEXTURE_FOUND[new DataView(api.memory.buffer).getInt32(found, true)] }];
+      }),
+    ),
+  );
+  return matches;
 }
 
 // A Blob (a File the user chose) placed in a fresh instance's memory, read

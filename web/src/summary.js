@@ -26,20 +26,22 @@ export function totalsOf(objects) {
 // index and the arrays in the host's order, views of the module's memory.
 // Gives the objects of the index with the warnings a loader should heed and
 // whether each is without a mesh, and the drawing, in arrays of its own:
-// positions, indices (offset, and only faces inside the vertex array),
-// texture coordinates aligned with each object's vertices (null for a scene
-// without any), and each object's range of indices. Each array is read once.
+// positions, indices (offset, and only faces inside the vertex array; each
+// object's by material), texture coordinates aligned with each object's
+// vertices (null for a scene without any), each object's range of indices and
+// the range of each material it uses (groups), and the material table. Each
+// array is read once.
 export function summarize(view) {
   const objects = view.objects.map((object) => ({ ...object }));
   const positions = view.vertices.slice();
   const vertexCount = positions.length / 3;
   const { faces, mapping } = view;
+  const order = view.facesByMaterial; // null where each object's faces already lie by material
   const faceCount = Math.floor(faces.length / 3);
   const drawn = new Uint32Array(3 * faceCount);
   const uvs = mapping.length > 0 ? new Float32Array(2 * vertexCount) : null;
   let drawnLength = 0;
   let firstVertex = 0;
-  let firstFace = 0;
   let firstCoordinate = 0;
   for (const object of objects) {
     object.warnings = [];
@@ -48,18 +50,26 @@ export function summarize(view) {
     let pastFile = 0;
     const ownVertices = object.vertices;
     const inFile = vertexCount - firstVertex;  // indices below this land inside the vertex file
-    for (let f = firstFace, end = Math.min(firstFace + object.faces, faceCount); f < end; ++f) {
-      const a = faces[3 * f];
-      const b = faces[3 * f + 1];
-      const c = faces[3 * f + 2];
-      if (a >= ownVertices || b >= ownVertices || c >= ownVertices) ++outside;
-      if (a >= inFile || b >= inFile || c >= inFile) {
-        ++pastFile;
-        continue;
+    // Each material's faces drawn together, in the order the library lists them.
+    object.groups = [];
+    for (const use of object.materials) {
+      const groupStart = drawnLength;
+      for (let k = use.first, end = use.first + use.faces; k < end; ++k) {
+        const f = order ? order[k] : k;
+        if (f >= faceCount) continue;
+        const a = faces[3 * f];
+        const b = faces[3 * f + 1];
+        const c = faces[3 * f + 2];
+        if (a >= ownVertices || b >= ownVertices || c >= ownVertices) ++outside;
+        if (a >= inFile || b >= inFile || c >= inFile) {
+          ++pastFile;
+          continue;
+        }
+        drawn[drawnLength++] = firstVertex + a;
+        drawn[drawnLength++] = firstVertex + b;
+        drawn[drawnLength++] = firstVertex + c;
       }
-      drawn[drawnLength++] = firstVertex + a;
-      drawn[drawnLength++] = firstVertex + b;
-      drawn[drawnLength++] = firstVertex + c;
+      object.groups.push({ material: use.material, firstIndex: groupStart, indexCount: drawnLength - groupStart });
     }
     object.indexCount = drawnLength - object.firstIndex;
     if (uvs) {
@@ -77,8 +87,7 @@ export function summarize(view) {
     object.noMesh = !object.mesh && object.vertices === 0 && object.faces === 0 && object.mapping === 0;
     if (object.faces === 0 && !object.noMesh) object.warnings.push('no faces');
     firstVertex += object.vertices;
-    firstFace += object.faces;
     firstCoordinate += object.mapping;
   }
-  return { objects, drawing: { positions, indices: drawn.subarray(0, drawnLength), uvs } };
+  return { objects, materials: view.materials, drawing: { positions, indices: drawn.subarray(0, drawnLength), uvs } };
 }

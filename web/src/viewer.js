@@ -4,6 +4,9 @@
 // in the modeller that wrote them: the camera stands that way up, and no
 // value is changed. Faces are shaded flat, each by its own plane, which the
 // GPU finds from the positions as it draws: no normals are made or stored.
+// Each face is drawn in its material: the diffuse colour, transparency and
+// two-sidedness, and the texture map's image where the user gave its file
+// (the checker where not); faces without a material in plain grey.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 
@@ -53,10 +56,11 @@ export class Viewer {
     this.scene.add(this.camera);
     this.controls = new OrbitControls(this.camera, this.renderer.domElement);
     this.controls.addEventListener('change', () => this.render());
-    this.materials = [
-      new THREE.MeshStandardMaterial({ color: 0xc8cdd6, roughness: 0.7, side: THREE.DoubleSide, flatShading: true }),
-      new THREE.MeshStandardMaterial({ color: 0xff9a3c, roughness: 0.6, side: THREE.DoubleSide, flatShading: true }),
-    ];
+    this.plain = new THREE.MeshStandardMaterial({ color: 0xc8cdd6, roughness: 0.7, side: THREE.DoubleSide, flatShading: true });
+    this.highlighted = new THREE.MeshStandardMaterial({ color: 0xff9a3c, roughness: 0.6, side: THREE.DoubleSide, flatShading: true });
+    this.materials = [this.plain, this.highlighted];
+    this.owners = []; // per geometry group: its object, and its own material's slot
+    this.wireframe = false;
     this.texture = checkerTexture();
     this.mesh = null;
     new ResizeObserver(() => this.resize()).observe(container);
@@ -64,10 +68,11 @@ export class Viewer {
   }
 
   // drawing: positions, indices and uvs (or null) as summarize() gives them,
-  // the view's own; objects: each with firstIndex and indexCount; bounds:
-  // the scene's, from its object index (null for none). Throws where WebGL
-  // cannot hold the scene.
-  show(drawing, objects, bounds) {
+  // the view's own; objects: each with its groups, one a material it uses;
+  // bounds: the scene's, from its object index (null for none); sceneMaterials:
+  // the material table; images: per material, per map kind, the image of the
+  // file the user gave, or null. Throws where WebGL cannot hold the scene.
+  show(drawing, objects, bounds, sceneMaterials = [], images = []) {
     this.clear();
     const geometry = new THREE.BufferGeometry();
     // Once on the GPU, the positions and uvs need no room here: a large scene's are hundreds of MB.
@@ -75,13 +80,20 @@ export class Viewer {
     geometry.setAttribute('position', new THREE.BufferAttribute(drawing.positions, 3).onUpload(releaseArray));
     geometry.setIndex(new THREE.BufferAttribute(drawing.indices, 1));
     if (drawing.uvs) geometry.setAttribute('uv', new THREE.BufferAttribute(drawing.uvs, 2).onUpload(releaseArray));
-    objects.forEach((object) => geometry.addGroup(object.firstIndex, object.indexCount, 0));
+    this.plain.map = drawing.uvs ? this.texture : null;
+    this.materials = [this.plain, this.highlighted,
+      ...sceneMaterials.map((material, i) => this.materialOf(material, images[i] ?? {}, drawing.uvs !== null))];
+    for (const material of this.materials) material.wireframe = this.wireframe;
+    this.owners = [];
+    objects.forEach((object, index) => {
+      for (const group of object.groups) {
+        const slot = group.material >= 0 ? 2 + group.material : 0;
+        geometry.addGroup(group.firstIndex, group.indexCount, slot);
+        this.owners.push({ object: index, slot });
+      }
+    });
     // The index's bounds hold every vertex: no pass over the positions.
     geometry.boundingSphere = sphereAround(bounds);
-    for (const material of this.materials) {
-      material.map = drawing.uvs ? this.texture : null;
-      material.needsUpdate = true;
-    }
     this.mesh = new THREE.Mesh(geometry, this.materials);
     this.scene.add(this.mesh);
     this.fit();
@@ -92,10 +104,49 @@ export class Viewer {
     }
   }
 
+  // A scene material as three.js draws it. The texture is laid over what its
+  // amount leaves of the diffuse colour, as 3DS draws it: at 100 % the image alone.
+  materialOf(material, images, hasUvs) {
+    const diffuse = new THREE.Color().setRGB(...material.diffuse, THREE.SRGBColorSpace);
+    const drawn = new THREE.MeshStandardMaterial({
+      color: diffuse,
+      roughness: 1 - 0.6 * material.shininess,
+      metalness: 0,
+      flatShading: true,
+      side: material.twoSided ? THREE.DoubleSide : THREE.FrontSide,
+      transparent: material.transparency > 0,
+      opacity: 1 - material.transparency,
+      depthWrite: material.transparency === 0,
+    });
+    const map = material.maps.texture;
+    if (hasUvs && map) {
+      drawn.map = images.texture ? this.textureOf(images.texture, map) : this.texture;
+      drawn.color.lerp(new THREE.Color(0xffffff), images.texture ? map.amount : 0);
+    }
+    return drawn;
+  }
+
+  textureOf(image, map) {
+    const texture = new THREE.Texture(image);
+    texture.colorSpace = THREE.SRGBColorSpace;
+    texture.wrapS = texture.wrapT = THREE.RepeatWrapping;
+    texture.repeat.set(map.uScale, map.vScale);
+    texture.offset.set(map.uOffset, map.vOffset);
+    texture.rotation = THREE.MathUtils.degToRad(map.rotation);
+    texture.flipY = false; // the image came upside down already: 3DS's v runs up from the image's foot
+    texture.needsUpdate = true;
+    return texture;
+  }
+
   clear() {
     if (this.mesh) {
       this.scene.remove(this.mesh);
       this.mesh.geometry.dispose();
+      for (const material of this.materials.slice(2)) {
+        if (material.map && material.map !== this.texture) material.map.dispose();
+        material.dispose();
+      }
+      this.materials = [this.plain, this.highlighted];
       this.mesh = null;
     }
     this.render();
@@ -120,6 +171,7 @@ export class Viewer {
   }
 
   setWireframe(on) {
+    this.wireframe = on;
     for (const material of this.materials) material.wireframe = on;
     this.render();
   }
@@ -128,7 +180,8 @@ export class Viewer {
   highlight(index) {
     if (!this.mesh) return;
     this.mesh.geometry.groups.forEach((group, i) => {
-      group.materialIndex = i === index ? 1 : 0;
+      const { object, slot } = this.owners[i];
+      group.materialIndex = object === index ? 1 : slot;
     });
     this.render();
   }

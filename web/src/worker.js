@@ -6,7 +6,7 @@
 // so that a download asks it for the command's bytes of that part only then;
 // one for the view, whose arrays the library gives in the host's order and
 // which goes, with all its memory, once they are handed over.
-import { convert, stepsOf } from './polymill.js';
+import { convert, matchTextures, stepsOf } from './polymill.js';
 import { summarize } from './summary.js';
 
 /* global POLYMILL_WASM_BASE64 */
@@ -65,9 +65,15 @@ async function convertScene(id, scene, purpose) {
   return purpose === 'view' ? sendView(id, steps) : sendTable(id, steps);
 }
 
-self.onmessage = async ({ data: { id, scene, purpose, part, of } }) => {
+// Which of the files chosen with the scene each material's maps name.
+function sendTextures(id, { materials, names }) {
+  self.postMessage({ id, result: matchTextures(module, materials, names), last: true });
+}
+
+self.onmessage = async ({ data: { id, scene, purpose, part, of, textures } }) => {
   try {
-    await (part ? sendPart(id, part, of) : convertScene(id, scene, purpose));
+    if (textures) sendTextures(id, textures);
+    else await (part ? sendPart(id, part, of) : convertScene(id, scene, purpose));
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error), last: true });
   }

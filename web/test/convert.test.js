@@ -1,10 +1,11 @@
 // The page's conversion, run under node on the module the page carries: the
 // same status, trace and files as the native program, scene by scene.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { convert, stepsOf } from '../src/polymill.js';
+import { convert, matchTextures, stepsOf } from '../src/polymill.js';
 import { objects } from '../src/objects.js';
 import { summarize, totalsOf } from '../src/summary.js';
 import { makeScene, nativeObjects, paths, runNative, scratch, testScenes } from './support.js';
@@ -137,20 +138,60 @@ test('what a loader must know is flagged, and faces are offset as a loader offse
 
 test("objects() gives each object's first records and counts in each file, and its bounds", () => {
   const at = (firstVertex, vertices, firstFace, faces, firstMapping, mapping) => ({ firstVertex, vertices, firstFace, faces, firstMapping, mapping });
+  // Faces in no face group: one use without a material, from the object's first face on.
+  const plain = (first, faces) => ({ materials: [{ material: -1, name: null, first, faces, matchedLoosely: false }], axes: null });
+  const none = { materials: [], axes: null };
   const cases = [
     ['with-lights', [
-      { name: 'Box', mesh: true, ...at(0, 8, 0, 12, 0, 0), bounds: { min: [0, 0, 0], max: [1, 2, 3] } },
-      { name: 'Light01', mesh: false, ...at(8, 0, 12, 0, 0, 0), bounds: null },
-      { name: 'Camera01', mesh: false, ...at(8, 0, 12, 0, 0, 0), bounds: null },
+      { name: 'Box', mesh: true, ...at(0, 8, 0, 12, 0, 0), bounds: { min: [0, 0, 0], max: [1, 2, 3] }, ...plain(0, 12) },
+      { name: 'Light01', mesh: false, ...at(8, 0, 12, 0, 0, 0), bounds: null, ...none },
+      { name: 'Camera01', mesh: false, ...at(8, 0, 12, 0, 0, 0), bounds: null, ...none },
     ]],
     ['faces-beyond', [
-      { name: 'Triangle', mesh: true, ...at(0, 3, 0, 2, 0, 0), bounds: { min: [0, 0, 0], max: [1, 1, 0] } },
-      { name: 'Quad', mesh: true, ...at(3, 4, 2, 2, 0, 2), bounds: { min: [2, 0, 0], max: [3, 1, 0] } },
-      { name: 'Points', mesh: true, ...at(7, 2, 4, 0, 2, 0), bounds: { min: [0, 0, 1], max: [0, 0, 2] } },
+      { name: 'Triangle', mesh: true, ...at(0, 3, 0, 2, 0, 0), bounds: { min: [0, 0, 0], max: [1, 1, 0] }, ...plain(0, 2) },
+      { name: 'Quad', mesh: true, ...at(3, 4, 2, 2, 0, 2), bounds: { min: [2, 0, 0], max: [3, 1, 0] }, ...plain(2, 2) },
+      { name: 'Points', mesh: true, ...at(7, 2, 4, 0, 2, 0), bounds: { min: [0, 0, 1], max: [0, 0, 2] }, ...none },
     ]],
     // A list outside any object, declaring more vertices than it holds: the rest come from the bytes after it.
-    ['hostile', [{ name: null, mesh: false, ...at(0, 10, 0, 0, 0, 0), bounds: { min: [0, 0, 0], max: [4, 5, 10.062499046325684] } }]],
+    ['hostile', [{ name: null, mesh: false, ...at(0, 10, 0, 0, 0, 0), bounds: { min: [0, 0, 0], max: [4, 5, 10.062499046325684] }, ...none }]],
   ];
   for (const [kind, expected] of cases) assert.deepEqual(objects(convert(module, makeScene(kind))), expected, kind);
   assert.deepEqual(objects(convert(module, makeScene('not-a-scene'))), []);
+});
+
+test('materials, per face materials and smoothing as polymill-objects --materials gives them, on the real textured scenes', () => {
+  const folder = path.join(paths.root, 'examples/textured');
+  for (const name of fs.readdirSync(folder).filter((file) => /\.3ds$/i.test(file))) {
+    const file = path.join(folder, name);
+    const native = JSON.parse(spawnSync(paths.objectsProgram, ['--materials', file], { encoding: 'utf8' }).stdout);
+    const result = convert(module, new Uint8Array(fs.readFileSync(file)));
+    // A scene in memory has no folder: its maps are not looked up.
+    const unlooked = native.materials.map((material) => ({
+      ...material,
+      maps: Object.fromEntries(Object.entries(material.maps).map(([kind, map]) => [kind, { ...map, found: 'not looked up', path: null }])),
+    }));
+    assert.deepEqual(JSON.parse(JSON.stringify(result.materials)), unlooked, name); // as JSON writes -0: 0
+    assert.deepEqual(result.materialWarnings, native.warnings, name);
+    assert.deepEqual(result.objects, native.objects, name);
+    assert.equal(result.faceMaterials.length, result.faces.length / 6, name);
+    for (const object of result.objects) {
+      for (const use of object.materials) {
+        const faces = result.facesByMaterial ? result.facesByMaterial.subarray(use.first, use.first + use.faces) : null;
+        for (let k = 0; k < use.faces; k += 1) {
+          assert.equal(result.faceMaterials[faces ? faces[k] : use.first + k], use.material, `${name}: ${object.name}`);
+        }
+      }
+    }
+  }
+});
+
+test("the module matches the files a user chose to a material's maps as the library looks in a folder", () => {
+  const materials = [
+    { maps: { texture: { file: 'C:\\MAPS\\IMAGE1.JPG' }, bump: { file: 'bump.tga' } } },
+    { maps: { texture: { file: 'test.png' } } },
+  ];
+  assert.deepEqual(matchTextures(module, materials, ['test.png', 'image1.jpg']), [
+    { texture: { file: 1, found: 'last part' }, bump: { file: -1, found: 'missing' } },
+    { texture: { file: 0, found: 'as stored' } },
+  ]);
 });

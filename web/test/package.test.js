@@ -43,8 +43,14 @@ test('the installed command and convert() give the native bytes, by name and thr
   const { convert } = await import(pathToFileURL(path.join(installed, 'index.js')));
   for (const [name, scene] of testScenes()) {
     const native = runNative(scene);
-    const ways = { command: runInstalled(scene), piped: runInstalled(scene, { piped: true }), api: await convert(scene) };
+    // The API gives the materials too, which the JavaScript tests of the module check.
+    const { materials, faceMaterials, faceSmoothing, facesByMaterial, materialWarnings, ...api } = await convert(scene);
+    const ways = { command: runInstalled(scene), piped: runInstalled(scene, { piped: true }), api };
     for (const [way, result] of Object.entries(ways)) assert.deepEqual(result, native, `${name}, ${way}`);
+    assert.equal(faceMaterials.length, (native.faces?.length ?? 0) / 6, name);
+    assert.equal(faceSmoothing.length, faceMaterials.length, name);
+    assert.ok(Array.isArray(materials) && typeof materialWarnings.malformedChunks === 'number', name);
+    assert.ok(facesByMaterial === null || facesByMaterial.length === faceMaterials.length, name);
   }
 });
 
