@@ -229,3 +229,44 @@ test('window.polymill.convert gives what the program gives, null for files it di
     }
   }
 });
+
+// Chooses several files at once, as a user picks a scene with its textures.
+async function chooseFiles(files) {
+  await page.$eval('#status', (status) => (status.className = ''));
+  await (await page.$('#choose')).uploadFile(...files);
+  await page.waitForFunction(() => document.getElementById('status').className !== '', { timeout: 120000 });
+  return page.$eval('#status', (status) => ({ text: status.textContent, kind: status.className }));
+}
+
+// The view's pixels, to compare two drawings of one scene.
+async function viewPixels() {
+  const png = PNG.sync.read(Buffer.from(await (await page.$('#view canvas')).screenshot({ type: 'png' })));
+  return png.data;
+}
+
+test("a scene chosen with its texture files is drawn with them; alone, the table names each texture not given", async () => {
+  const folder = path.join(paths.root, 'examples/textured');
+  const scene = path.join(folder, 'test1.3ds');
+  const textures = ['IMAGE1.jpg', 'CWALL02.jpg', 'IMAGE2.jpg'].map((name) => path.join(folder, name));
+  const notes = () => page.$$eval('#textureNotes li', (items) => items.map((item) => item.textContent));
+
+  assert.equal((await chooseFiles([scene, ...textures])).kind, 'completed');
+  assert.deepEqual((await notes()).sort(), [
+    '1 - Default: texture map CWALL02.JPG is CWALL02.jpg (other case)',
+    '2 - Default: texture map IMAGE1.JPG is IMAGE1.jpg (other case)',
+    '3 - Default: texture map IMAGE2.JPG is IMAGE2.jpg (other case)',
+  ]);
+  assert.match(await page.$eval('#objects', (body) => body.innerText), /materials: 2 - Default \(12 faces\)/);
+  const textured = await viewPixels();
+
+  assert.equal((await chooseFiles([scene])).kind, 'completed');
+  assert.deepEqual((await notes()).sort(), [
+    '1 - Default: texture map CWALL02.JPG was not given (the checker stands in)',
+    '2 - Default: texture map IMAGE1.JPG was not given (the checker stands in)',
+    '3 - Default: texture map IMAGE2.JPG was not given (the checker stands in)',
+  ]);
+  const checkered = await viewPixels();
+  let differing = 0;
+  for (let i = 0; i < textured.length; i += 4) differing += Math.abs(textured[i] - checkered[i]) > 40 ? 1 : 0;
+  assert.ok(differing > 0.05 * (textured.length / 4), `only ${differing} pixels differ between the textures and the checker`);
+});
