@@ -22,15 +22,6 @@ constexpr std::size_t kMostFaces = 0xFFFF;
 // growth included, for the budget's count.
 constexpr std::uint64_t footprintOf(std::uint64_t count, std::uint64_t bytes) { return 2 * count * bytes; }
 
-bool isInFileOrder(const std::vector<std::uint32_t>& faces) {
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    if (faces[i] != i) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool MaterialIndex::materialFound(InputStream& input, const Chunk& chunk) {
@@ -183,8 +174,7 @@ void MaterialIndex::useByObject(const std::vector<Object>& objects, const std::v
   std::vector<std::uint64_t> counts(materials_.size() + 1, 0);
   std::vector<std::uint8_t> loose(materials_.size() + 1, 0);
   std::vector<std::size_t> used;
-  std::vector<std::uint64_t> next;
-  scene.facesByMaterial.resize(groups.size());
+  bool inFileOrder = true;  // every object's faces already lie by material
   scene.firstUse.reserve(objects.size() + 1);
   for (const Object& object : objects) {
     scene.firstUse.push_back(scene.uses.size());
@@ -196,6 +186,7 @@ void MaterialIndex::useByObject(const std::vector<Object>& objects, const std::v
     }
     const std::size_t first = std::min<std::uint64_t>(object.firstFace, groups.size());
     const std::size_t last = std::min<std::uint64_t>(object.firstFace + object.faces, groups.size());
+    std::size_t previous = 0;
     for (std::size_t face = first; face < last; ++face) {
       const std::int32_t group = groups[face];
       const std::int32_t material = group < 0 ? -1 : materialOf[static_cast<std::size_t>(group)];
@@ -203,26 +194,43 @@ void MaterialIndex::useByObject(const std::vector<Object>& objects, const std::v
       if (counts[slot]++ == 0) {
         used.push_back(slot);
       }
+      inFileOrder = inFileOrder && slot >= previous;
+      previous = slot;
       loose[slot] |= group >= 0 && looseGroups[static_cast<std::size_t>(group)] ? 1 : 0;
       groups[face] = material;
     }
     std::sort(used.begin(), used.end());
-    // Each material's faces follow those of the materials before it, in file order.
-    next.assign(materials_.size() + 1, 0);
+    // Each material's faces follow those of the materials before it.
     std::uint64_t at = first;
     for (const std::size_t slot : used) {
       scene.uses.push_back({static_cast<std::int32_t>(slot) - 1, at, counts[slot], loose[slot] != 0});
-      next[slot] = at;
       at += counts[slot];
       counts[slot] = 0;
       loose[slot] = 0;
     }
-    for (std::size_t face = first; face < last; ++face) {
-      scene.facesByMaterial[next[static_cast<std::size_t>(groups[face] + 1)]++] = static_cast<std::uint32_t>(face);
-    }
     used.clear();
   }
   scene.firstUse.push_back(scene.uses.size());
+  if (!inFileOrder) {
+    listByMaterial(objects, groups, scene);
+  }
+}
+
+void MaterialIndex::listByMaterial(const std::vector<Object>& objects, const std::vector<std::int32_t>& materials,
+                                   SceneMaterials& scene) const {
+  scene.facesByMaterial.resize(materials.size());
+  std::vector<std::uint64_t> next(materials_.size() + 1, 0);  // by material + 1
+  for (std::size_t object = 0; object < objects.size(); ++object) {
+    for (std::size_t use = scene.firstUse[object]; use < scene.firstUse[object + 1]; ++use) {
+      next[static_cast<std::size_t>(scene.uses[use].material + 1)] = scene.uses[use].first;
+    }
+    const std::size_t first = std::min<std::uint64_t>(objects[object].firstFace, materials.size());
+    const std::size_t last =
+        std::min<std::uint64_t>(objects[object].firstFace + objects[object].faces, materials.size());
+    for (std::size_t face = first; face < last; ++face) {
+      scene.facesByMaterial[next[static_cast<std::size_t>(materials[face] + 1)]++] = static_cast<std::uint32_t>(face);
+    }
+  }
 }
 
 SceneMaterials MaterialIndex::take(const std::vector<Object>& objects, const TextureFolder& folder) {
@@ -242,9 +250,6 @@ SceneMaterials MaterialIndex::take(const std::vector<Object>& objects, const Tex
   std::vector<bool> looseGroups;
   const std::vector<std::int32_t> materialOf = materialOfGroups(looseGroups);
   useByObject(objects, materialOf, looseGroups, groups, scene);
-  if (isInFileOrder(scene.facesByMaterial)) {
-    scene.facesByMaterial = {};  // every object's faces already lie by material
-  }
   scene.faceMaterial = std::move(groups);
   scene.warnings = warnings_;
   scene.warnings.facesWithoutMaterial =

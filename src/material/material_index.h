@@ -45,6 +45,9 @@ class MaterialIndex {
   void useByObject(const std::vector<Object>& objects, const std::vector<std::int32_t>& materialOf,
                    const std::vector<bool>& looseGroups, std::vector<std::int32_t>& groups,
                    SceneMaterials& scene) const;
+  // Fills the faces by material, where some object's do not already lie so.
+  void listByMaterial(const std::vector<Object>& objects, const std::vector<std::int32_t>& materials,
+                      SceneMaterials& scene) const;
 
   std::vector<Material> materials_;
   std::vector<std::string> groupNames_;

@@ -69,7 +69,8 @@ TextureMatch matchTexture(std::string_view stored, std::span<const std::string> 
 }
 
 void lookUpTextures(std::vector<Material>& materials, const TextureFolder& folder) {
-  const std::vector<std::string> names = folder.path ? platform::filesInFolder(*folder.path) : std::vector<std::string>{};
+  const std::vector<std::string> names =
+      folder.path ? platform::filesInFolder(*folder.path) : std::vector<std::string>{};
   const auto isFile = [&](const std::string& name) { return folder.path && platform::isFileIn(*folder.path, name); };
   for (Material& material : materials) {
     for (std::optional<TextureMap>& map : material.maps) {
