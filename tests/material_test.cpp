@@ -427,3 +427,82 @@ TEST(Materials, RealTexturedScenes) {
 
 }  // namespace
 }  // namespace polymill::test
+
+namespace polymill::test {
+namespace {
+
+// Two faces meeting along the edge v0 v1: A (v0 v1 v2) facing +z, B (v0 v3 v1) facing +y.
+Bytes roof(std::uint32_t groupsOfA, std::uint32_t groupsOfB) {
+  return scene({chunk(
+      OBJECT, {cstr("Roof"),
+               chunk(OBJECT_MESH,
+                     {chunk(MESH_VERTEX_LIST, {u16(4), vertexEntries({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}})}),
+                      chunk(MESH_FACE_LIST, {u16(2), faceEntries({{0, 1, 2, 0}, {0, 3, 1, 0}}),
+                                             chunk(kSmoothing, {u32(groupsOfA), u32(groupsOfB)})})})})});
+}
+
+std::vector<float> cornerNormalsOf(const Bytes& bytes) {
+  const Request request = newRequest();
+  EXPECT_EQ(polymill_request_set_scene_bytes(request.get(), bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(polymill_request_set_output_memory(request.get(), POLYMILL_HOST_ORDER, 0), 0);
+  const Result result = runRequest(request);
+  std::size_t count = 0;
+  const float* normals = polymill_result_corner_normals(result.get(), &count);
+  return normals == nullptr ? std::vector<float>{} : std::vector<float>(normals, normals + count);
+}
+
+TEST(Materials, CornerNormalsFollowTheSmoothingGroups) {
+  const float h = std::sqrt(0.5F);
+  const std::vector<float> flat = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0};
+  // Corners in face order: A's v0 v1 v2, then B's v0 v3 v1.
+  const std::vector<float> smooth = {0, h, h, 0, h, h, 0, 0, 1, 0, h, h, 0, 1, 0, 0, h, h};
+  struct Case {
+    const char* name;
+    std::uint32_t a, b;
+    std::vector<float> normals;
+  };
+  const Case cases[] = {
+      {"one group shared: smooth across the edge", 1, 1, smooth},
+      {"groups overlapping in one bit", 0x3, 0x6, smooth},
+      {"different groups: apart", 1, 2, flat},
+      {"no group: flat", 0, 0, flat},
+      {"one face in no group stays flat; the other has none to share", 0, 1, flat},
+  };
+  for (const Case& test : cases) {
+    const std::vector<float> normals = cornerNormalsOf(roof(test.a, test.b));
+    ASSERT_EQ(normals.size(), test.normals.size()) << test.name;
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+      EXPECT_NEAR(normals[i], test.normals[i], 1e-6) << test.name << ", value " << i;
+    }
+  }
+  // A fan of 65,535 faces of as many kinds at one vertex: each normal found in time, of length 1.
+  Bytes fan;
+  Bytes groups;
+  for (std::uint32_t i = 0; i < 65535; ++i) {
+    for (const Bytes& part :
+         {faceEntries({{0, static_cast<std::uint16_t>(1 + i % 3), static_cast<std::uint16_t>(1 + (i + 1) % 3), 0}})}) {
+      fan.insert(fan.end(), part.begin(), part.end());
+    }
+    const Bytes group = u32(i + 1);
+    groups.insert(groups.end(), group.begin(), group.end());
+  }
+  const std::vector<float> fanned = cornerNormalsOf(scene({chunk(
+      OBJECT, {cstr("Fan"),
+               chunk(OBJECT_MESH,
+                     {chunk(MESH_VERTEX_LIST, {u16(4), vertexEntries({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}})}),
+                      chunk(MESH_FACE_LIST, {u16(65535), fan, chunk(kSmoothing, {groups})})})})}));
+  ASSERT_EQ(fanned.size(), 9U * 65535);
+  for (std::size_t i = 0; i < fanned.size(); i += 3) {
+    ASSERT_NEAR(fanned[i] * fanned[i] + fanned[i + 1] * fanned[i + 1] + fanned[i + 2] * fanned[i + 2], 1.0F, 1e-4) << i;
+  }
+  // Without smoothing groups, or with the files big-endian, there are none to give.
+  EXPECT_TRUE(cornerNormalsOf(scene({meshObject("O", 1)})).empty());
+  const Bytes bytes = roof(1, 1);
+  const Request request = newRequest();
+  ASSERT_EQ(polymill_request_set_scene_bytes(request.get(), bytes.data(), bytes.size()), 0);
+  ASSERT_EQ(polymill_request_set_output_memory(request.get(), POLYMILL_BIG_ENDIAN, 0), 0);
+  EXPECT_EQ(polymill_result_corner_normals(runRequest(request).get(), nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace polymill::test

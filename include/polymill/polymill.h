@@ -34,9 +34,9 @@
  *   and polymill_run may run on many threads at once, each on a request of
  *   its own.
  * - a result may be read from many threads at once, except that
- *   polymill_result_objects_json and polymill_result_materials_json make
- *   their text on first use: call them once before sharing the result, or
- *   from one thread.
+ *   polymill_result_objects_json, polymill_result_materials_json and
+ *   polymill_result_corner_normals make what they give on first use: call
+ *   them once before sharing the result, or from one thread.
  * - polymill_last_error is per thread.
  * - a run allowed more than one thread (polymill_request_set_threads) may
  *   write its trace stream or call its trace writer from a helper thread of
@@ -349,6 +349,18 @@ POLYMILL_API size_t polymill_result_object_material_count(const polymill_result*
 POLYMILL_API const polymill_material_use* polymill_result_object_material(const polymill_result* result,
                                                                           size_t object, size_t index);
 POLYMILL_API const polymill_material_warnings* polymill_result_material_warnings(const polymill_result* result);
+/* For a scene with smoothing groups whose files are in memory in the host's
+ * order: per face, the normals of its three corners as its smoothing groups
+ * shade it, nine floats a face (x y z a corner), `count` floats in all. A
+ * face in no group keeps its own plane's normal at each corner; a face in
+ * groups takes at each corner the normalized sum of the normals (weighted by
+ * area) of its object's faces around that corner that share a group with it:
+ * faces that share no group stay apart. A normal with no
+ * direction (a face of no area, a corner past its object) is 0. NULL
+ * otherwise, or when memory cannot be had; made on first use, as
+ * polymill_result_objects_json is. */
+POLYMILL_API const float* polymill_result_corner_normals(polymill_result* result, size_t* count);
+
 /* The material table, each object's materials and the warnings as JSON, as
  * `polymill-objects --materials` prints them; made on first use, as
  * polymill_result_objects_json is. */

@@ -32,4 +32,6 @@ struct polymill_result {
   polymill_material_warnings warnings{};
   std::string materialsJson;  // made on first use
   bool materialsJsonMade = false;
+  std::vector<float> cornerNormals;  // made on first use
+  bool cornerNormalsMade = false;
 };

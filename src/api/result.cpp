@@ -10,6 +10,7 @@
 #include "api/last_error.h"
 #include "app/driver.h"
 #include "app/objects_json.h"
+#include "material/corner_normals.h"
 #include "material/texture_lookup.h"
 #include "polymill/polymill.h"
 
@@ -64,18 +65,12 @@ polymill_object objectView(const Object& object) {
 }
 
 polymill_map mapView(const TextureMap& map) {
-  return {map.file.c_str(),
-          map.file.size(),
-          map.amount,
-          map.tiling,
-          map.uScale,
-          map.vScale,
-          map.uOffset,
-          map.vOffset,
-          map.rotation,
-          static_cast<int>(map.found),
-          map.outside ? 1 : 0,
-          map.path.empty() ? nullptr : map.path.c_str()};
+  return {map.file.c_str(),    map.file.size(),
+          map.amount,          map.tiling,
+          map.uScale,          map.vScale,
+          map.uOffset,         map.vOffset,
+          map.rotation,        static_cast<int>(map.found),
+          map.outside ? 1 : 0, map.path.empty() ? nullptr : map.path.c_str()};
 }
 
 // The material's view, its maps' views appended to `maps`, whose room is reserved.
@@ -114,8 +109,8 @@ void viewMaterials(polymill_result& result) {
     result.uses.push_back({use.material, use.matchedLoosely ? POLYMILL_USE_MATCHED_LOOSELY : 0U, use.first, use.faces});
   }
   const MaterialWarnings& counted = scene.warnings;
-  result.warnings = {counted.facesWithoutMaterial,   counted.facesInSeveralGroups,  counted.faceIndicesPastEnd,
-                     counted.groupsNamingNoMaterial, counted.namesMatchedLoosely, counted.malformedChunks};
+  result.warnings = {counted.facesWithoutMaterial,   counted.facesInSeveralGroups, counted.faceIndicesPastEnd,
+                     counted.groupsNamingNoMaterial, counted.namesMatchedLoosely,  counted.malformedChunks};
 }
 
 // A per-face array as the C API gives it: NULL when it is empty.
@@ -253,8 +248,9 @@ const polymill_object* polymill_result_object(const polymill_result* result, siz
 }
 
 const char* polymill_result_objects_json(polymill_result* result, size_t* size) {
-  return polymill::jsonOnce(result, &polymill_result::json, &polymill_result::jsonMade, size,
-                            [](const polymill::RunOutcome& run) { return polymill::objectsJson(run.objects, run.materials); });
+  return polymill::jsonOnce(
+      result, &polymill_result::json, &polymill_result::jsonMade, size,
+      [](const polymill::RunOutcome& run) { return polymill::objectsJson(run.objects, run.materials); });
 }
 
 const char* polymill_result_materials_json(polymill_result* result, size_t* size) {
@@ -304,6 +300,36 @@ const polymill_material_warnings* polymill_result_material_warnings(const polymi
   return result != nullptr ? &result->warnings : &kNone;
 }
 
+const float* polymill_result_corner_normals(polymill_result* result, size_t* count) {
+  if (count != nullptr) {
+    *count = 0;
+  }
+  if (result == nullptr) {
+    polymill::setLastError("no result");
+    return nullptr;
+  }
+  const polymill::RunOutcome& run = result->outcome;
+  const auto& vertices = run.files[POLYMILL_VERTICES];
+  const auto& faces = run.files[POLYMILL_FACES];
+  if (!run.filesInHostOrder || !vertices || !faces || run.materials.faceSmoothing.empty()) {
+    return nullptr;
+  }
+  const bool made = polymill::withoutThrowing(false, [&] {
+    if (!result->cornerNormalsMade) {
+      result->cornerNormals = polymill::cornerNormals(*vertices, *faces, run.materials.faceSmoothing, run.objects);
+      result->cornerNormalsMade = true;
+    }
+    return true;
+  });
+  if (!made) {
+    return nullptr;
+  }
+  if (count != nullptr) {
+    *count = result->cornerNormals.size();
+  }
+  return result->cornerNormals.data();
+}
+
 int64_t polymill_texture_match(const char* stored, const char* const* names, size_t count, int* found) {
   if (found != nullptr) {
     *found = POLYMILL_TEXTURE_MISSING;
@@ -314,7 +340,9 @@ int64_t polymill_texture_match(const char* stored, const char* const* names, siz
   }
   return polymill::withoutThrowing<int64_t>(-1, [&]() -> int64_t {
     const std::vector<std::string> files(names, names + count);
-    const auto isFile = [&](const std::string& name) { return std::find(files.begin(), files.end(), name) != files.end(); };
+    const auto isFile = [&](const std::string& name) {
+      return std::find(files.begin(), files.end(), name) != files.end();
+    };
     const polymill::TextureMatch match = polymill::matchTexture(stored, files, isFile);
     if (match.found == polymill::TextureFound::missing) {
       return -1;

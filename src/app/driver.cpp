@@ -412,6 +412,7 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
     outcome.trace = std::move(head.kept);
   }
   noteFiles(request, sizes, outcome);
+  outcome.filesInHostOrder = request.outputs == RunRequest::Outputs::memory && request.order == ByteOrder::host;
   return outcome;
 }
 

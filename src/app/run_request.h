@@ -62,6 +62,7 @@ struct RunOutcome {
   std::array<bool, 3> made{};
   std::array<std::uint64_t, 3> sizes{};
   std::array<std::optional<std::vector<std::uint8_t>>, 3> files;
+  bool filesInHostOrder = false;  // the files in memory hold the host's order
   std::string trace;
   std::uint64_t traceSize = 0;
   int traceError = 0;  // the system's error number of a trace stream's failed write
