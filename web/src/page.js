@@ -240,7 +240,7 @@ async function showView(file, turn, viewArrays, totals, textureFiles) {
     showTable(summary.objects, totals);
     const { images, notes } = await texturesOf(summary.materials, textureFiles);
     if (turn !== latestTurn) return;
-    showTextureNotes(notes);
+    showTextureNotes(summary.drawing.flatBecause ? [...notes, `Drawn flat: ${summary.drawing.flatBecause}`] : notes);
     viewer?.show(summary.drawing, summary.objects, totals.bounds, summary.materials, images);
     setStatus(`Completed (status 0): ${file.name}`, 'completed');
   } catch (error) {

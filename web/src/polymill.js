@@ -113,6 +113,16 @@ function perFaceOf(api, result, call, Type, faces, none) {
   return new Type(api.memory.buffer, at, faces);
 }
 
+// Per face, its three corners' normals as its smoothing groups shade it (see
+// the library's header), a view of the module's memory; null for a scene
+// without smoothing groups. Made before any other view of the run is taken:
+// making them may grow the memory.
+function cornerNormalsOf(api, result) {
+  const at = api.polymill_result_corner_normals(result, 0);
+  if (at === 0) return null;
+  return new Float32Array(api.memory.buffer, at, (9 * Number(api.polymill_result_file_size(result, FILES.faces))) / 6);
+}
+
 // The material table, per face its material and smoothing groups, each
 // object's faces by material, and the warnings of the names' resolution.
 function materialsOf(api, result) {
@@ -255,6 +265,7 @@ function arrayOf(api, result, file, Type) {
 // own first vertex; mapping: s t floats, or null), with the status and the
 // object index; release() frees them.
 function viewAt(api, result) {
+  const cornerNormals = cornerNormalsOf(api, result);
   return {
     status: api.polymill_result_status(result),
     objects: objectsOf(api, result),
@@ -262,6 +273,7 @@ function viewAt(api, result) {
     faces: arrayOf(api, result, FILES.faces, Uint16Array),
     mapping: arrayOf(api, result, FILES.mapping, Float32Array),
     ...materialsOf(api, result),
+    cornerNormals,
     release: () => api.polymill_result_free(result),
   };
 }

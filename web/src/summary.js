@@ -39,6 +39,7 @@ export function summarize(view) {
   const order = view.facesByMaterial; // null where each object's faces already lie by material
   const faceCount = Math.floor(faces.length / 3);
   const drawn = new Uint32Array(3 * faceCount);
+  const drawnFaces = view.cornerNormals && new Uint32Array(faceCount); // the face each drawn triangle is
   const uvs = mapping.length > 0 ? new Float32Array(2 * vertexCount) : null;
   let drawnLength = 0;
   let firstVertex = 0;
@@ -65,6 +66,7 @@ export function summarize(view) {
           ++pastFile;
           continue;
         }
+        if (drawnFaces) drawnFaces[drawnLength / 3] = f;
         drawn[drawnLength++] = firstVertex + a;
         drawn[drawnLength++] = firstVertex + b;
         drawn[drawnLength++] = firstVertex + c;
@@ -89,5 +91,42 @@ export function summarize(view) {
     firstVertex += object.vertices;
     firstCoordinate += object.mapping;
   }
-  return { objects, materials: view.materials, drawing: { positions, indices: drawn.subarray(0, drawnLength), uvs } };
+  const indices = drawn.subarray(0, drawnLength);
+  const drawing = { positions, indices, uvs, normals: null };
+  return {
+    objects,
+    materials: view.materials,
+    drawing: view.cornerNormals ? smoothDrawing(drawing, drawnFaces, view.cornerNormals) : drawing,
+  };
+}
+
+// Smooth shading needs a normal at each corner of each face, which differs
+// from face to face where their smoothing groups part: a scene up to this
+// many faces is drawn corner by corner with the library's corner normals;
+// a larger one flat, as its arrays three times over would not fit.
+export const SMOOTHED_FACES_AT_MOST = 2_000_000;
+
+// The drawing corner by corner: positions, normals and uvs at each corner of
+// each face drawn, in the order of the indices (drawnFaces: the face each
+// drawn triangle is); each object's groups and range then count corners.
+function smoothDrawing(drawing, drawnFaces, cornerNormals) {
+  const corners = drawing.indices.length;
+  if (corners / 3 > SMOOTHED_FACES_AT_MOST) {
+    return { ...drawing, flatBecause: `smoothing groups are drawn for scenes of up to ${SMOOTHED_FACES_AT_MOST.toLocaleString('en')} faces` };
+  }
+  const positions = new Float32Array(3 * corners);
+  const normals = new Float32Array(3 * corners);
+  const uvs = drawing.uvs && new Float32Array(2 * corners);
+  for (let corner = 0; corner < corners; ++corner) {
+    const vertex = drawing.indices[corner];
+    const face = drawnFaces[Math.floor(corner / 3)];
+    const n = 9 * face + 3 * (corner % 3);
+    positions.set(drawing.positions.subarray(3 * vertex, 3 * vertex + 3), 3 * corner);
+    normals.set(cornerNormals.subarray(n, n + 3), 3 * corner);
+    if (uvs) uvs.set(drawing.uvs.subarray(2 * vertex, 2 * vertex + 2), 2 * corner);
+  }
+  // Each corner its own vertex; the index stays for the wireframe's lines, as the positions go to the GPU.
+  const indices = new Uint32Array(corners);
+  for (let corner = 0; corner < corners; ++corner) indices[corner] = corner;
+  return { positions, indices, uvs, normals };
 }

@@ -3,7 +3,9 @@
 // wireframe, and one object highlighted at a time. 3DS scenes are Z-up, as
 // in the modeller that wrote them: the camera stands that way up, and no
 // value is changed. Faces are shaded flat, each by its own plane, which the
-// GPU finds from the positions as it draws: no normals are made or stored.
+// GPU finds from the positions as it draws: no normals are made or stored,
+// except for a scene with smoothing groups, whose faces are shaded smooth
+// where they share a group, with the normals the library gives each corner.
 // Each face is drawn in its material: the diffuse colour, transparency and
 // two-sidedness, and the texture map's image where the user gave its file
 // (the checker where not); faces without a material in plain grey.
@@ -78,12 +80,18 @@ export class Viewer {
     // Once on the GPU, the positions and uvs need no room here: a large scene's are hundreds of MB.
     // The indices stay, for the wireframe's lines.
     geometry.setAttribute('position', new THREE.BufferAttribute(drawing.positions, 3).onUpload(releaseArray));
+    // A smoothed drawing lists every corner, with its normal; a flat one indexes the vertices.
     geometry.setIndex(new THREE.BufferAttribute(drawing.indices, 1));
+    if (drawing.normals) geometry.setAttribute('normal', new THREE.BufferAttribute(drawing.normals, 3).onUpload(releaseArray));
     if (drawing.uvs) geometry.setAttribute('uv', new THREE.BufferAttribute(drawing.uvs, 2).onUpload(releaseArray));
     this.plain.map = drawing.uvs ? this.texture : null;
     this.materials = [this.plain, this.highlighted,
       ...sceneMaterials.map((material, i) => this.materialOf(material, images[i] ?? {}, drawing.uvs !== null))];
-    for (const material of this.materials) material.wireframe = this.wireframe;
+    for (const material of this.materials) {
+      material.wireframe = this.wireframe;
+      material.flatShading = !drawing.normals;
+      material.needsUpdate = true;
+    }
     this.owners = [];
     objects.forEach((object, index) => {
       for (const group of object.groups) {

@@ -44,8 +44,8 @@ async function sendView(id, steps) {
   if (view.status !== 0) throw new Error('the scene does not fit in the memory the browser gives its view');
   const summary = summarize(view);
   view.release();
-  const { positions, indices, uvs } = summary.drawing;
-  self.postMessage({ id, result: summary, last: true }, buffersOf(positions, indices, uvs));
+  const { positions, indices, uvs, normals } = summary.drawing;
+  self.postMessage({ id, result: summary, last: true }, buffersOf(positions, indices, uvs, normals));
 }
 
 // A part of the kept table's scene, as the command writes it, for the page's download.

@@ -195,3 +195,24 @@ test("the module matches the files a user chose to a material's maps as the libr
     { texture: { file: 0, found: 'as stored' } },
   ]);
 });
+
+test("a scene with smoothing groups is drawn corner by corner with the library's normals; one without, flat", async () => {
+  const view = await (await stepsOf(module, new Blob([makeScene('example')]))).view();
+  const cornerNormals = view.cornerNormals.slice();
+  const order = view.facesByMaterial.slice(); // the crate's faces without a material first, then its Wood
+  const { drawing, objects } = summarize(view);
+  view.release();
+  const corners = drawing.indices.length;
+  assert.equal(drawing.positions.length, 3 * corners);
+  assert.equal(drawing.normals.length, 3 * corners);
+  // The crate's faces as drawn, by material: each corner its own face's normal there.
+  const crate = objects[0];
+  assert.deepEqual([...order.subarray(0, 12)], [2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1]);
+  for (let corner = 0; corner < 3 * crate.faces; ++corner) {
+    const face = order[Math.floor(corner / 3)];
+    assert.deepEqual([...drawing.normals.subarray(3 * corner, 3 * corner + 3)],
+      [...cornerNormals.subarray(9 * face + 3 * (corner % 3), 9 * face + 3 * (corner % 3) + 3)], `corner ${corner}`);
+  }
+  const flat = await (await stepsOf(module, new Blob([makeScene('faces-beyond')]))).view();
+  assert.equal(summarize(flat).drawing.normals, null);
+});
