@@ -33,6 +33,7 @@ for round in $(seq "$rounds"); do
   for build in "$before" "$after"; do
     times[$build,command]+=" $(time_run sh -c "'$build/polymill' '$scene' '$work/out.v' '$work/out.f' '$work/out.m' > '$work/out.trace'")"
     times[$build,index]+=" $(time_run sh -c "'$build/polymill-objects' '$scene' > '$work/out.json'")"
+    times[$build,files]+=" $(time_run sh -c "'$build/polymill-objects' --trace '$work/out.trace' '$scene' '$work/out.v' '$work/out.f' '$work/out.m' > '$work/out.json'")"
   done
   times[many]+=" $(time_run sh -c "'$after/polymill-objects' --materials '$many' > '$work/out.json'")"
   echo "round $round of $rounds" >&2
@@ -41,6 +42,8 @@ done
 command_before=$(median ${times[$before,command]}) command_after=$(median ${times[$after,command]})
 # shellcheck disable=SC2086
 index_before=$(median ${times[$before,index]}) index_after=$(median ${times[$after,index]})
+# shellcheck disable=SC2086
+files_before=$(median ${times[$before,files]}) files_after=$(median ${times[$after,files]})
 peak_before=$(peak_mb "$before/polymill-objects" "$scene")
 peak_after=$(peak_mb "$after/polymill-objects" "$scene")
 # The per-face arrays the index hands out: a material (4 bytes) and smoothing groups (4 bytes) a face.
@@ -51,6 +54,8 @@ printf '%-44s %10s %10s %8.2f\n' "polymill, trace to a file (s)" "$command_befor
   "$(awk -v a="$command_after" -v b="$command_before" 'BEGIN { print a / b }')"
 printf '%-44s %10s %10s %8.2f\n' "polymill-objects (s)" "$index_before" "$index_after" \
   "$(awk -v a="$index_after" -v b="$index_before" 'BEGIN { print a / b }')"
+printf '%-44s %10s %10s %8.2f\n' "polymill-objects with the files and trace (s)" "$files_before" "$files_after" \
+  "$(awk -v a="$files_after" -v b="$files_before" 'BEGIN { print a / b }')"
 printf '%-44s %10s %10s\n' "polymill-objects peak (MB)" "$peak_before" "$peak_after"
 printf '%-44s %10s %10s\n' "per-face arrays handed out (MB)" "" "$per_face_mb"
 printf '%-44s %10s %10s\n' "peak above before and the arrays (MB)" "" \
