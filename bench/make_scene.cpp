@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
   const std::uint32_t materials = argc == 7 ? std::max<std::uint32_t>(count(6), 1) : 1;
   Sizes sizes{count(2), count(3), count(4), "Object", "Material"};
   if (materials > 1) {
-    sizes.groupFaces = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, std::uint64_t{objects} * sizes.faces / materials));
+    sizes.groupFaces =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(1, std::uint64_t{objects} * sizes.faces / materials));
   }
   if (sizes.vertices == 0 || sizes.vertices > 65535 || sizes.faces > 65535 || sizes.uvs > 65535) {
     std::puts("counts must be 1 to 65535 vertices, 0 to 65535 faces and UVs");

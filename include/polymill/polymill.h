@@ -273,7 +273,7 @@ enum polymill_map_kind {
 enum polymill_texture_found {
   POLYMILL_TEXTURE_NOT_LOOKED_UP = 0, /* no folder: a scene in memory or from a pipe */
   POLYMILL_TEXTURE_MISSING = 1,
-  POLYMILL_TEXTURE_AS_STORED = 2, /* the name as stored (a DOS folder's backslashes as slashes) */
+  POLYMILL_TEXTURE_AS_STORED = 2,  /* the name as stored (a DOS folder's backslashes as slashes) */
   POLYMILL_TEXTURE_OTHER_CASE = 3, /* the same name in other case (MP5SIL.BMP for mp5sil.bmp) */
   POLYMILL_TEXTURE_LAST_PART = 4   /* the last part of a DOS or Unix path, in this case or other */
 };
@@ -281,12 +281,12 @@ enum polymill_texture_found {
 typedef struct polymill_map {
   const char* file; /* as stored, `file_size` bytes then a zero byte */
   size_t file_size;
-  float amount; /* the map's strength */
+  float amount;    /* the map's strength */
   uint32_t tiling; /* the flags as stored: 0x1 decal, 0x2 mirror, 0x8 negative, 0x10 no tiling, ... */
   float u_scale, v_scale, u_offset, v_offset;
-  float rotation; /* degrees */
-  int found;      /* enum polymill_texture_found */
-  int outside;    /* 1 when the stored name is absolute or climbs with "..": only its last part was looked for */
+  float rotation;   /* degrees */
+  int found;        /* enum polymill_texture_found */
+  int outside;      /* 1 when the stored name is absolute or climbs with "..": only its last part was looked for */
   const char* path; /* the file found, UTF-8, zero-terminated; NULL when none was */
 } polymill_map;
 
@@ -319,12 +319,12 @@ typedef struct polymill_material_use {
 
 /* What did not resolve cleanly, counted over the scene. */
 typedef struct polymill_material_warnings {
-  uint64_t faces_without_material;   /* in no group, or in a group naming no material */
-  uint64_t faces_in_several_groups;  /* each took the last group listing it */
-  uint64_t face_indices_past_end;    /* group entries naming no face of their list: ignored */
+  uint64_t faces_without_material;  /* in no group, or in a group naming no material */
+  uint64_t faces_in_several_groups; /* each took the last group listing it */
+  uint64_t face_indices_past_end;   /* group entries naming no face of their list: ignored */
   uint64_t groups_naming_no_material;
-  uint64_t names_matched_loosely;    /* groups matched only in other case or trailing spaces */
-  uint64_t malformed_chunks;         /* short, overlong or unterminated: their data left out */
+  uint64_t names_matched_loosely; /* groups matched only in other case or trailing spaces */
+  uint64_t malformed_chunks;      /* short, overlong or unterminated: their data left out */
 } polymill_material_warnings;
 
 /* Where a scene's textures are looked for: `folder` (UTF-8), or with NULL
@@ -346,8 +346,8 @@ POLYMILL_API const uint32_t* polymill_result_face_smoothing(const polymill_resul
 POLYMILL_API const uint32_t* polymill_result_faces_by_material(const polymill_result* result, size_t* count);
 /* The materials the object's faces use, in ascending order of material, -1 first. */
 POLYMILL_API size_t polymill_result_object_material_count(const polymill_result* result, size_t object);
-POLYMILL_API const polymill_material_use* polymill_result_object_material(const polymill_result* result,
-                                                                          size_t object, size_t index);
+POLYMILL_API const polymill_material_use* polymill_result_object_material(const polymill_result* result, size_t object,
+                                                                          size_t index);
 POLYMILL_API const polymill_material_warnings* polymill_result_material_warnings(const polymill_result* result);
 /* For a scene with smoothing groups whose files are in memory in the host's
  * order: per face, the normals of its three corners as its smoothing groups

@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 
 #include "api/handles.h"
 #include "api/last_error.h"

@@ -218,9 +218,11 @@ void writeMap(JsonWriter& json, std::string_view kind, const TextureMap& map) {
   writeText(json, "file", map.file);
   writeNumber(json, "amount", map.amount);
   writeNumber(json, "tiling", map.tiling);
-  const std::pair<std::string_view, float> placement[] = {
-      {"uScale", map.uScale}, {"vScale", map.vScale}, {"uOffset", map.uOffset},
-      {"vOffset", map.vOffset}, {"rotation", map.rotation}};
+  const std::pair<std::string_view, float> placement[] = {{"uScale", map.uScale},
+                                                          {"vScale", map.vScale},
+                                                          {"uOffset", map.uOffset},
+                                                          {"vOffset", map.vOffset},
+                                                          {"rotation", map.rotation}};
   for (const auto& [key, value] : placement) {
     writeNumber(json, key, value);
   }
