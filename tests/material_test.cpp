@@ -156,8 +156,8 @@ std::vector<std::int32_t> faceMaterials(const Result& result) {
   return values == nullptr ? std::vector<std::int32_t>{} : std::vector<std::int32_t>(values, values + count);
 }
 
-TEST(Materials, EachFaceTakesTheMaterialItsLastGroupNames) {
-  const FaceCase cases[] = {
+std::vector<FaceCase> faceCases() {
+  return {
       {"groups in and out of order, a face in none",
        scene({material("A"), material("B"), meshObject("O", 4, {group("B", {3, 0}), group("A", {1})})}),
        {1, 0, -1, 1},
@@ -203,7 +203,10 @@ TEST(Materials, EachFaceTakesTheMaterialItsLastGroupNames) {
        {0},
        {0, 0, 0, 0, 0, 1}},
   };
-  for (const FaceCase& test : cases) {
+}
+
+TEST(Materials, EachFaceTakesTheMaterialItsLastGroupNames) {
+  for (const FaceCase& test : faceCases()) {
     const Result result = indexOf(test.scene);
     ASSERT_EQ(polymill_result_status(result.get()), 0) << test.name;
     EXPECT_EQ(faceMaterials(result), test.materials) << test.name;
@@ -502,6 +505,44 @@ TEST(Materials, CornerNormalsFollowTheSmoothingGroups) {
   ASSERT_EQ(polymill_request_set_scene_bytes(request.get(), bytes.data(), bytes.size()), 0);
   ASSERT_EQ(polymill_request_set_output_memory(request.get(), POLYMILL_BIG_ENDIAN, 0), 0);
   EXPECT_EQ(polymill_result_corner_normals(runRequest(request).get(), nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace polymill::test
+
+namespace polymill::test {
+namespace {
+
+// The materials' JSON of a run, with the per-face arrays kept or not.
+std::string materialsJsonOf(const Bytes& bytes, int faceArrays) {
+  const Request request = newRequest();
+  EXPECT_EQ(polymill_request_set_scene_bytes(request.get(), bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(polymill_request_set_output_none(request.get(), 1), 0);
+  EXPECT_EQ(polymill_request_set_face_arrays(request.get(), faceArrays), 0);
+  const Result result = runRequest(request);
+  if (faceArrays == 0) {
+    EXPECT_EQ(polymill_result_face_materials(result.get(), nullptr), nullptr);
+    EXPECT_EQ(polymill_result_face_smoothing(result.get(), nullptr), nullptr);
+    EXPECT_EQ(polymill_result_faces_by_material(result.get(), nullptr), nullptr);
+  }
+  std::size_t size = 0;
+  const char* json = polymill_result_materials_json(result.get(), &size);
+  return std::string(json, size);
+}
+
+TEST(Materials, CountsAloneGiveWhatThePerFaceArraysGive) {
+  std::vector<Bytes> scenes;
+  for (const FaceCase& test : faceCases()) {
+    scenes.push_back(test.scene);
+  }
+  for (const char* name : {"test1.3ds", "cubes_with_alpha.3DS", "jeep1.3ds"}) {
+    scenes.push_back(readFile(std::string(POLYMILL_TEXTURED_SCENES) + "/" + name));
+  }
+  scenes.push_back(
+      scene({material("A"), meshObject("O", 2, {chunk(kSmoothing, {u32(1)})})}));  // a smoothing chunk cut short
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    EXPECT_EQ(materialsJsonOf(scenes[i], 0), materialsJsonOf(scenes[i], 1)) << "scene " << i;
+  }
 }
 
 }  // namespace

@@ -331,6 +331,15 @@ typedef struct polymill_material_warnings {
  * the scene file's own folder (the default; a scene in memory then has none). */
 POLYMILL_API int polymill_request_set_texture_folder(polymill_request* request, const char* folder);
 
+/* Whether the run keeps each face's material and smoothing groups (1, the
+ * default) or, with 0, each object's count of faces in each material alone:
+ * the per-face arrays, the faces by material and the corner normals are then
+ * NULL, and the smoothing groups are checked but not read, which spares a
+ * caller of the table and the counts (polymill-objects) their time and memory.
+ * The table, the uses' counts and firsts, the warnings and the JSON are the
+ * same either way. */
+POLYMILL_API int polymill_request_set_face_arrays(polymill_request* request, int keep);
+
 POLYMILL_API size_t polymill_result_material_count(const polymill_result* result);
 /* The material at `index`, or NULL past the last. */
 POLYMILL_API const polymill_material* polymill_result_material(const polymill_result* result, size_t index);

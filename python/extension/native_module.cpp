@@ -411,7 +411,8 @@ PyObject* convertIntoFiles(PyObject*, PyObject* args) {
   // `args` holds the handle while the GIL is released.
   if (handle.request == nullptr || polymill_request_set_scene_file(handle.request, names[0]) != 0 ||
       polymill_request_set_output_files(handle.request, names[1], names[2], names[3]) != 0 ||
-      polymill_request_set_cancel(handle.request, cancel) != 0) {
+      polymill_request_set_cancel(handle.request, cancel) != 0 ||
+      polymill_request_set_face_arrays(handle.request, 0) != 0) {  // the index's JSON needs the counts alone
     return PyErr_NoMemory();
   }
   std::FILE* trace = std::fopen(names[4], "wb");

@@ -162,6 +162,10 @@ int polymill_request_set_texture_folder(polymill_request* request, const char* f
   });
 }
 
+int polymill_request_set_face_arrays(polymill_request* request, int keep) {
+  return polymill::changeRequest(request, [&](RunRequest& run) { run.faceArrays = keep != 0; });
+}
+
 int polymill_request_set_trace_none(polymill_request* request) {
   return polymill::changeRequest(request, [&](RunRequest& run) { run.trace = RunRequest::Trace::none; });
 }

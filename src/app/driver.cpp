@@ -376,6 +376,7 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
   outcome.status = guarded(target, helpFor(request),
                            [&](TraceConsole& trace, WriteBehind* behind, const platform::MemoryBudget& budget) {
                              ObjectIndex index;
+                             index.materials().keepFaceArrays(request.faceArrays);
                              const OutputTargets outputs = targetsOf(request, outcome);
                              InputStream input;
                              input.watch(request.cancel);

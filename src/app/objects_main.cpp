@@ -110,7 +110,8 @@ int printIndex(const Words& words) {
     }
     polymill_request_set_trace_stream(request.get(), trace.get());
   }
-  polymill_request_set_threads(request.get(), 2);  // as polymill: files and trace written on a second processor
+  polymill_request_set_threads(request.get(), 2);      // as polymill: files and trace written on a second processor
+  polymill_request_set_face_arrays(request.get(), 0);  // the JSON needs each object's counts alone
   const polymill::Result result = polymill::runRequest(request);
   if (polymill_result_status(result.get()) != 0) {
     return failWithMessage(result.get());

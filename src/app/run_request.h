@@ -51,6 +51,8 @@ struct RunRequest {
 
   // Where the scene's textures are looked for, if not in the scene file's folder.
   std::optional<std::string> textureFolder;
+  // Whether the index keeps each face's material and smoothing groups, or the counts alone.
+  bool faceArrays = true;
 };
 
 // What a run gives: its status, the message that ended it when it failed (as

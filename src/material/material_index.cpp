@@ -55,6 +55,7 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
   // The list's chunks follow its count and its records.
   const std::uint64_t begin = std::uint64_t{list.start} + kHeaderSize + 2 + 8 * std::uint64_t{faces};
   SubChunks chunks(input, warnings_.malformedChunks);
+  const std::size_t firstGroup = groupNames_.size();
   bool fits = true;
   bool listGrouped = false;
   bool listSmoothed = false;
@@ -70,10 +71,27 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
               });
   warnings_.facesInSeveralGroups +=
       static_cast<std::uint64_t>(std::count(listSeveral_.begin(), listSeveral_.begin() + faces, 1));
-  const bool kept = keep(faceGroups_, grouped_, listGrouped, listGroups_, faces, -1) &&
-                    keep(faceSmoothing_, smoothed_, listSmoothed, listSmoothing_, faces, 0U);
+  const bool kept = perFace_ ? keep(faceGroups_, grouped_, listGrouped, listGroups_, faces, -1) &&
+                                   keep(faceSmoothing_, smoothed_, listSmoothed, listSmoothing_, faces, 0U)
+                             : countList(faces, firstGroup);
   facesSeen_ += faces;
   return fits && kept;
+}
+
+bool MaterialIndex::countList(std::size_t faces, std::size_t firstGroup) {
+  const std::size_t groups = groupNames_.size() - firstGroup;
+  countOfGroup_.assign(groups + 1, 0);
+  for (std::size_t face = 0; face < faces; ++face) {
+    const std::int32_t group = listGroups_[face];
+    ++countOfGroup_[group < 0 ? 0 : static_cast<std::size_t>(group) - firstGroup + 1];
+  }
+  for (std::size_t slot = 0; slot <= groups; ++slot) {
+    const auto group = slot == 0 ? -1 : static_cast<std::int32_t>(firstGroup + slot - 1);
+    if (countOfGroup_[slot] > 0 && !listCounts_.push_back({facesSeen_, group, countOfGroup_[slot]})) {
+      return false;
+    }
+  }
+  return true;
 }
 
 template <typename T>
@@ -131,6 +149,9 @@ void MaterialIndex::readSmoothing(InputStream& input, std::uint64_t at, std::uin
   const std::uint64_t bytes = end - at;
   if (bytes != 4 * std::uint64_t{faces}) {
     ++warnings_.malformedChunks;  // the faces it covers keep their groups
+  }
+  if (!perFace_) {
+    return;  // checked, but kept nowhere
   }
   const std::size_t covered = static_cast<std::size_t>(std::min<std::uint64_t>(faces, bytes / 4));
   input.seek(at);
@@ -233,6 +254,43 @@ void MaterialIndex::listByMaterial(const std::vector<Object>& objects, const std
   }
 }
 
+void MaterialIndex::useCounted(const std::vector<Object>& objects, const std::vector<std::int32_t>& materialOf,
+                               const std::vector<bool>& looseGroups, SceneMaterials& scene) {
+  std::vector<std::uint64_t> counts(materials_.size() + 1, 0);  // by material + 1
+  std::vector<std::uint8_t> loose(materials_.size() + 1, 0);
+  std::vector<std::size_t> used;
+  std::vector<ListCount> lists;
+  lists.reserve(listCounts_.size());
+  listCounts_.drain([&](const ListCount& list) { lists.push_back(list); });
+  std::size_t next = 0;
+  scene.firstUse.reserve(objects.size() + 1);
+  for (const Object& object : objects) {
+    scene.firstUse.push_back(scene.uses.size());
+    // A face list lies within the object that was the latest when it was read.
+    for (; next < lists.size() && lists[next].firstFace < object.firstFace + object.faces; ++next) {
+      const std::int32_t group = lists[next].group;
+      const std::int32_t material = group < 0 ? -1 : materialOf[static_cast<std::size_t>(group)];
+      const auto slot = static_cast<std::size_t>(material + 1);
+      if (counts[slot] == 0) {
+        used.push_back(slot);
+      }
+      counts[slot] += lists[next].faces;
+      loose[slot] |= group >= 0 && looseGroups[static_cast<std::size_t>(group)] ? 1 : 0;
+      scene.warnings.facesWithoutMaterial += material < 0 ? lists[next].faces : 0;
+    }
+    std::sort(used.begin(), used.end());
+    std::uint64_t at = object.firstFace;
+    for (const std::size_t slot : used) {
+      scene.uses.push_back({static_cast<std::int32_t>(slot) - 1, at, counts[slot], loose[slot] != 0});
+      at += counts[slot];
+      counts[slot] = 0;
+      loose[slot] = 0;
+    }
+    used.clear();
+  }
+  scene.firstUse.push_back(scene.uses.size());
+}
+
 SceneMaterials MaterialIndex::take(const std::vector<Object>& objects, const TextureFolder& folder) {
   SceneMaterials scene;
   std::vector<std::int32_t> groups;
@@ -249,12 +307,16 @@ SceneMaterials MaterialIndex::take(const std::vector<Object>& objects, const Tex
   }
   std::vector<bool> looseGroups;
   const std::vector<std::int32_t> materialOf = materialOfGroups(looseGroups);
-  useByObject(objects, materialOf, looseGroups, groups, scene);
-  scene.faceMaterial = std::move(groups);
   scene.warnings = warnings_;
-  scene.warnings.facesWithoutMaterial =
-      grouped_ ? static_cast<std::uint64_t>(std::count(scene.faceMaterial.begin(), scene.faceMaterial.end(), -1))
-               : facesSeen_;
+  if (perFace_) {
+    useByObject(objects, materialOf, looseGroups, groups, scene);
+    scene.faceMaterial = std::move(groups);
+    scene.warnings.facesWithoutMaterial =
+        grouped_ ? static_cast<std::uint64_t>(std::count(scene.faceMaterial.begin(), scene.faceMaterial.end(), -1))
+                 : facesSeen_;
+  } else {
+    useCounted(objects, materialOf, looseGroups, scene);
+  }
   lookUpTextures(materials_, folder);
   scene.materials = std::move(materials_);
   materials_ = {};

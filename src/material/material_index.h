@@ -22,6 +22,12 @@ namespace polymill {
 // when it does not fit.
 class MaterialIndex {
  public:
+  // Whether the per-face arrays are kept (the default): without them, only
+  // each object's count of faces in each material is, and the smoothing
+  // groups are checked but not read, which a caller of the table and the
+  // counts alone (polymill-objects) spares itself.
+  void keepFaceArrays(bool keep) { perFace_ = keep; }
+
   bool materialFound(InputStream& input, const Chunk& material);
   // The chunks that follow a face list's `faces` records inside it.
   bool faceListRead(InputStream& input, const Chunk& list, std::size_t faces);
@@ -68,6 +74,20 @@ class MaterialIndex {
   std::vector<std::int32_t> listGroups_;
   std::vector<std::uint32_t> listSmoothing_;
   std::vector<std::uint8_t> listSeveral_;
+
+  // Without the per-face arrays: per face list, how many of its faces each
+  // group (or none, -1) took, the list known by its first face.
+  struct ListCount {
+    std::uint64_t firstFace;
+    std::int32_t group;
+    std::uint32_t faces;
+  };
+  bool countList(std::size_t faces, std::size_t firstGroup);
+  void useCounted(const std::vector<Object>& objects, const std::vector<std::int32_t>& materialOf,
+                  const std::vector<bool>& looseGroups, SceneMaterials& scene);
+  bool perFace_ = true;
+  BlockList<ListCount> listCounts_;
+  std::vector<std::uint32_t> countOfGroup_;  // the list's, by group - firstGroup + 1
   MaterialWarnings warnings_;
 };
 
