@@ -81,9 +81,18 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
 bool MaterialIndex::countList(std::size_t faces, std::size_t firstGroup) {
   const std::size_t groups = groupNames_.size() - firstGroup;
   countOfGroup_.assign(groups + 1, 0);
-  for (std::size_t face = 0; face < faces; ++face) {
+  const auto slotOf = [&](std::int32_t group) {
+    return group < 0 ? 0 : static_cast<std::size_t>(group) - firstGroup + 1;
+  };
+  // Counted a run of one group at a time: groups list their faces in runs.
+  for (std::size_t face = 0; face < faces;) {
     const std::int32_t group = listGroups_[face];
-    ++countOfGroup_[group < 0 ? 0 : static_cast<std::size_t>(group) - firstGroup + 1];
+    std::size_t end = face + 1;
+    while (end < faces && listGroups_[end] == group) {
+      ++end;
+    }
+    countOfGroup_[slotOf(group)] += static_cast<std::uint32_t>(end - face);
+    face = end;
   }
   for (std::size_t slot = 0; slot <= groups; ++slot) {
     const auto group = slot == 0 ? -1 : static_cast<std::int32_t>(firstGroup + slot - 1);
@@ -130,17 +139,30 @@ bool MaterialIndex::readGroup(InputStream& input, std::uint64_t at, std::uint64_
   }
   const auto group = static_cast<std::int32_t>(groupNames_.size());
   groupNames_.push_back(std::move(*name));
-  input.seek(countAt + 2);
-  for (std::uint16_t i = 0; i < *count; ++i) {
-    const std::uint16_t face = loadU16(input.record<2>().data());
+  const auto assign = [&](std::uint16_t face) {
     if (face >= faces) {
       ++warnings_.faceIndicesPastEnd;
-      continue;
+      return;
     }
     if (listGroups_[face] >= 0 && listGroups_[face] != group) {
       listSeveral_[face] = 1;
     }
     listGroups_[face] = group;
+  };
+  // The entries at hand are decoded where they lie; one that straddles the input's blocks, alone.
+  input.seek(countAt + 2);
+  for (std::size_t left = *count; left > 0;) {
+    const std::span<const std::uint8_t> bytes = input.atHand();
+    const std::size_t whole = std::min(left, bytes.size() / 2);
+    for (std::size_t i = 0; i < whole; ++i) {
+      assign(loadU16(&bytes[2 * i]));
+    }
+    input.skip(2 * whole);
+    left -= whole;
+    if (whole == 0) {
+      assign(loadU16(input.record<2>().data()));
+      --left;
+    }
   }
   return true;
 }
