@@ -46,9 +46,10 @@ index_before=$(median ${times[$before,index]}) index_after=$(median ${times[$aft
 files_before=$(median ${times[$before,files]}) files_after=$(median ${times[$after,files]})
 peak_before=$(peak_mb "$before/polymill-objects" "$scene")
 peak_after=$(peak_mb "$after/polymill-objects" "$scene")
-# The per-face arrays the index hands out: a material (4 bytes) and smoothing groups (4 bytes) a face.
-faces=$("$after/polymill-objects" "$scene" | awk -F': ' '/"faces"/ { sum += $2 } END { print sum / 2 }')
-per_face_mb=$(awk -v f="$faces" 'BEGIN { printf "%.1f", f * 8 / 1048576 }')
+# A library run that hands out the per-face arrays (the C example's --index asks for the index with
+# them): a material (4 bytes) and smoothing groups (4 bytes) a face.
+per_face_mb=$("$after/bench/index_with_arrays" "$scene" | awk '{ printf "%.1f", $3 / 1048576 }')
+arrays_peak=$(peak_mb "$after/bench/index_with_arrays" "$scene")
 printf '%-44s %10s %10s %8s\n' "330 MB scene, medians of $rounds rounds" before after ratio
 printf '%-44s %10s %10s %8.2f\n' "polymill, trace to a file (s)" "$command_before" "$command_after" \
   "$(awk -v a="$command_after" -v b="$command_before" 'BEGIN { print a / b }')"
@@ -57,8 +58,9 @@ printf '%-44s %10s %10s %8.2f\n' "polymill-objects (s)" "$index_before" "$index_
 printf '%-44s %10s %10s %8.2f\n' "polymill-objects with the files and trace (s)" "$files_before" "$files_after" \
   "$(awk -v a="$files_after" -v b="$files_before" 'BEGIN { print a / b }')"
 printf '%-44s %10s %10s\n' "polymill-objects peak (MB)" "$peak_before" "$peak_after"
-printf '%-44s %10s %10s\n' "per-face arrays handed out (MB)" "" "$per_face_mb"
-printf '%-44s %10s %10s\n' "peak above before and the arrays (MB)" "" \
-  "$(awk -v a="$peak_after" -v b="$peak_before" -v p="$per_face_mb" 'BEGIN { printf "%.1f", a - b - p }')"
+printf '%-44s %10s %10s\n' "a library run with the per-face arrays: peak (MB)" "" "$arrays_peak"
+printf '%-44s %10s %10s\n' "  the per-face arrays it hands out (MB)" "" "$per_face_mb"
+printf '%-44s %10s %10s\n' "  its peak above them (MB)" "" \
+  "$(awk -v a="$arrays_peak" -v p="$per_face_mb" 'BEGIN { printf "%.1f", a - p }')"
 # shellcheck disable=SC2086
 printf '%-44s %10s %10s\n' "10k materials, 1.02 M grouped faces (s)" "" "$(median ${times[many]})"

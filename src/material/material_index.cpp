@@ -40,17 +40,21 @@ bool MaterialIndex::materialFound(InputStream& input, const Chunk& chunk) {
 
 bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::size_t faces) {
   if (listGroups_.empty()) {
-    if (!platform::claim((kMostFaces + 1) * (sizeof(std::int32_t) + sizeof(std::uint32_t) + 1))) {
+    if (!platform::claim((kMostFaces + 1) * (sizeof(std::int32_t) + 2 * sizeof(std::uint32_t)))) {
       return false;
     }
-    listGroups_.resize(kMostFaces + 1);
+    listGroups_.resize(kMostFaces + 1, -1);
     listSmoothing_.resize(kMostFaces + 1);
     listSeveral_.resize(kMostFaces + 1);
   }
   faces = std::min(faces, kMostFaces);
-  std::fill_n(listGroups_.begin(), faces, -1);
-  std::fill_n(listSmoothing_.begin(), faces, 0U);
-  std::fill_n(listSeveral_.begin(), faces, std::uint8_t{0});
+  // Nothing is cleared a face: a group from an earlier list counts as none
+  // (groups are numbered on), and a face's second group is stamped with the list's number.
+  listFirstGroup_ = static_cast<std::int32_t>(groupNames_.size());
+  ++listNumber_;
+  if (perFace_) {
+    std::fill_n(listSmoothing_.begin(), faces, 0U);
+  }
 
   // The list's chunks follow its count and its records.
   const std::uint64_t begin = std::uint64_t{list.start} + kHeaderSize + 2 + 8 * std::uint64_t{faces};
@@ -69,8 +73,11 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
                   listSmoothed = true;
                 }
               });
-  warnings_.facesInSeveralGroups +=
-      static_cast<std::uint64_t>(std::count(listSeveral_.begin(), listSeveral_.begin() + faces, 1));
+  if (perFace_) {
+    for (std::size_t face = 0; face < faces; ++face) {
+      listGroups_[face] = listGroups_[face] >= listFirstGroup_ ? listGroups_[face] : -1;
+    }
+  }
   const bool kept = perFace_ ? keep(faceGroups_, grouped_, listGrouped, listGroups_, faces, -1) &&
                                    keep(faceSmoothing_, smoothed_, listSmoothed, listSmoothing_, faces, 0U)
                              : countList(faces, firstGroup);
@@ -95,7 +102,7 @@ bool MaterialIndex::countList(std::size_t faces, std::size_t firstGroup) {
     face = end;
   }
   for (std::size_t slot = 0; slot <= groups; ++slot) {
-    const auto group = slot == 0 ? -1 : static_cast<std::int32_t>(firstGroup + slot - 1);
+    const std::int32_t group = slot == 0 ? -1 : static_cast<std::int32_t>(firstGroup + slot - 1);
     if (countOfGroup_[slot] > 0 && !listCounts_.push_back({facesSeen_, group, countOfGroup_[slot]})) {
       return false;
     }
@@ -144,8 +151,10 @@ bool MaterialIndex::readGroup(InputStream& input, std::uint64_t at, std::uint64_
       ++warnings_.faceIndicesPastEnd;
       return;
     }
-    if (listGroups_[face] >= 0 && listGroups_[face] != group) {
-      listSeveral_[face] = 1;
+    const std::int32_t before = listGroups_[face];
+    if (before >= listFirstGroup_ && before != group && listSeveral_[face] != listNumber_) {
+      listSeveral_[face] = listNumber_;  // counted once, however many groups list it
+      ++warnings_.facesInSeveralGroups;
     }
     listGroups_[face] = group;
   };

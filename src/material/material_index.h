@@ -73,7 +73,9 @@ class MaterialIndex {
   // second group listed it; room for the most faces a list can hold.
   std::vector<std::int32_t> listGroups_;
   std::vector<std::uint32_t> listSmoothing_;
-  std::vector<std::uint8_t> listSeveral_;
+  std::vector<std::uint32_t> listSeveral_;  // the number of the list that found the face in a second group
+  std::int32_t listFirstGroup_ = 0;         // the first group of the list being read
+  std::uint32_t listNumber_ = 0;
 
   // Without the per-face arrays: per face list, how many of its faces each
   // group (or none, -1) took, the list known by its first face.
