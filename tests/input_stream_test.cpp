@@ -123,6 +123,28 @@ TEST_P(InputStreamTest, ValuesStraddlingBlocksAndFarSeeksReadExactly) {
   EXPECT_TRUE(delivers());
 }
 
+TEST_P(InputStreamTest, ASeekWantingFewBytesStillReadsOnPastThem) {
+  Bytes bytes(1'000'000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(i * 13 + (i >> 12));
+  }
+  InputStream& input = openWith(bytes);
+  struct Case {
+    std::size_t at, wanted, read;
+  };
+  // Wanting less than a page, between a page and a block, more than a block,
+  // nothing; from inside what is at hand and outside it; and a plain seek after.
+  for (const Case& c : {Case{10, 6, 70'000}, Case{300'000, 50'000, 400'000}, Case{12, 1'000'000, 300'000},
+                        Case{999'000, 0, 996}, Case{20, 6, 8}, Case{700'001, 2, 280'000}}) {
+    input.seek(c.at, c.wanted);
+    for (std::size_t at = c.at; at < c.at + c.read; at += 4) {
+      ASSERT_EQ(u32(), loadU32(&bytes[at])) << "from " << c.at << " wanting " << c.wanted << ", at " << at;
+    }
+  }
+  input.seek(5);
+  EXPECT_EQ(u32(), loadU32(&bytes[5]));
+}
+
 TEST(InputStream, MissingFileAndFolderCannotBeOpened) {
   TempDir folder;
   InputStream missing;

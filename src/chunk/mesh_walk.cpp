@@ -74,16 +74,6 @@ bool readRecords(InputStream& input, RecordList<T>& list, std::uint16_t count, T
   return list.appendFromScene(start, count);
 }
 
-// A take() that calls `seen` on each record, assembled.
-template <typename T, typename Seen>
-auto eachRecord(Seen seen) {
-  return [seen](const std::uint8_t* bytes, std::size_t records) {
-    for (std::size_t i = 0; i < records; ++i) {
-      seen(SceneLayout<T>::read(bytes + i * SceneLayout<T>::kBytes));
-    }
-  };
-}
-
 // A take() for records that the walk only passes over.
 constexpr auto passOver = [](const std::uint8_t*, std::size_t) {};
 
@@ -97,7 +87,7 @@ constexpr auto passOver = [](const std::uint8_t*, std::size_t) {};
     return readRecords(input, lists.vertices, count, passOver);
   }
   return readRecords(input, lists.vertices, count,
-                     eachRecord<Vertex>([index](const Vertex& vertex) { index->vertexRead(vertex); }));
+                     [index](const std::uint8_t* bytes, std::size_t records) { index->verticesRead(bytes, records); });
 }
 
 [[gnu::noinline]] bool readFaces(InputStream& input, MeshLists& lists, Trace& trace, ObjectIndex*) {

@@ -89,6 +89,7 @@ std::uint64_t InputStream::extent() const {
 bool InputStream::unchanged() const { return !version_ || platform::versionOf(file_.get()) == version_; }
 
 void InputStream::seek(std::uint64_t position) {
+  wanted_ = kBlockSize;
   if (failed_) {
     return;
   }
@@ -153,7 +154,8 @@ bool InputStream::refillFromFile() {
     }
     fileOffset_ = viewStart_;
   }
-  end_ = std::fread(block_.get(), 1, kBlockSize, file_.get());
+  end_ = std::fread(block_.get(), 1, std::clamp(wanted_, kLeastRead, kBlockSize), file_.get());
+  wanted_ = kBlockSize;
   fileOffset_ += end_;
   view_ = block_.get();
   return end_ > 0;

@@ -29,6 +29,8 @@ class InputStream {
   static constexpr std::uint64_t kPositionLimit = std::uint64_t{1} << 32;
   // How much is read from a file at a time.
   static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
+  // The least read from a file after a seek that wants fewer bytes: a page.
+  static constexpr std::size_t kLeastRead = std::size_t{1} << 12;
 
   InputStream() = default;
   InputStream(const InputStream&) = delete;
@@ -75,6 +77,13 @@ class InputStream {
   // Moves to an absolute offset. Beyond the end of the input is allowed (the
   // next read fails); at or beyond kPositionLimit fails the stream.
   void seek(std::uint64_t position);
+  // The same, for a caller that needs only the next `wanted` bytes there (a
+  // chunk's header, a list of its own size): a file then reads those, or
+  // kLeastRead, rather than a whole block of bytes nobody reads.
+  void seek(std::uint64_t position, std::size_t wanted) {
+    seek(position);
+    wanted_ = wanted;
+  }
 
   // The next Size bytes as one record. Bytes the input no longer holds read as
   // zero, which is how a value cut short by the end of the input reads: the
@@ -123,6 +132,7 @@ class InputStream {
   std::uint64_t fileOffset_ = 0;                  // where the underlying file stands
   std::size_t next_ = 0;                          // next unread byte of view_
   std::size_t end_ = 0;                           // bytes held in view_
+  std::size_t wanted_ = kBlockSize;               // what the next read from a file asks for
   std::uint64_t endMet_ = kNowhere;               // where a read first ran out of input
   std::optional<platform::FileVersion> version_;  // of a file read again, as opened
   bool failed_ = false;

@@ -52,6 +52,7 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
   // (groups are numbered on), and a face's second group is stamped with the list's number.
   listFirstGroup_ = static_cast<std::int32_t>(groupNames_.size());
   ++listNumber_;
+  countOfGroup_.assign(1, 0);
   if (perFace_) {
     std::fill_n(listSmoothing_.begin(), faces, 0U);
   }
@@ -59,7 +60,6 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
   // The list's chunks follow its count and its records.
   const std::uint64_t begin = std::uint64_t{list.start} + kHeaderSize + 2 + 8 * std::uint64_t{faces};
   SubChunks chunks(input, warnings_.malformedChunks);
-  const std::size_t firstGroup = groupNames_.size();
   bool fits = true;
   bool listGrouped = false;
   bool listSmoothed = false;
@@ -80,29 +80,20 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
   }
   const bool kept = perFace_ ? keep(faceGroups_, grouped_, listGrouped, listGroups_, faces, -1) &&
                                    keep(faceSmoothing_, smoothed_, listSmoothed, listSmoothing_, faces, 0U)
-                             : countList(faces, firstGroup);
+                             : countList(faces);
   facesSeen_ += faces;
   return fits && kept;
 }
 
-bool MaterialIndex::countList(std::size_t faces, std::size_t firstGroup) {
-  const std::size_t groups = groupNames_.size() - firstGroup;
-  countOfGroup_.assign(groups + 1, 0);
-  const auto slotOf = [&](std::int32_t group) {
-    return group < 0 ? 0 : static_cast<std::size_t>(group) - firstGroup + 1;
-  };
-  // Counted a run of one group at a time: groups list their faces in runs.
-  for (std::size_t face = 0; face < faces;) {
-    const std::int32_t group = listGroups_[face];
-    std::size_t end = face + 1;
-    while (end < faces && listGroups_[end] == group) {
-      ++end;
-    }
-    countOfGroup_[slotOf(group)] += static_cast<std::uint32_t>(end - face);
-    face = end;
+// The groups counted their faces as they read them; what they left has none.
+bool MaterialIndex::countList(std::size_t faces) {
+  std::uint64_t grouped = 0;
+  for (std::size_t slot = 1; slot < countOfGroup_.size(); ++slot) {
+    grouped += countOfGroup_[slot];
   }
-  for (std::size_t slot = 0; slot <= groups; ++slot) {
-    const std::int32_t group = slot == 0 ? -1 : static_cast<std::int32_t>(firstGroup + slot - 1);
+  countOfGroup_[0] = static_cast<std::uint32_t>(faces - grouped);
+  for (std::size_t slot = 0; slot < countOfGroup_.size(); ++slot) {
+    const std::int32_t group = slot == 0 ? -1 : listFirstGroup_ + static_cast<std::int32_t>(slot) - 1;
     if (countOfGroup_[slot] > 0 && !listCounts_.push_back({facesSeen_, group, countOfGroup_[slot]})) {
       return false;
     }
@@ -141,25 +132,43 @@ bool MaterialIndex::readGroup(InputStream& input, std::uint64_t at, std::uint64_
     chunks.fault();  // a count past its chunk: the entries cannot be trusted
     return true;
   }
-  if (!platform::claim(footprintOf(1, sizeof(std::string)) + name->size())) {
+  if (!platform::claim(footprintOf(1, sizeof(std::string) + sizeof(std::uint32_t)) + name->size())) {
     return false;
   }
   const auto group = static_cast<std::int32_t>(groupNames_.size());
   groupNames_.push_back(std::move(*name));
+  countOfGroup_.push_back(0);
+
+  // Each entry moves its face, and the face's count, to this group; a face
+  // already in another group of the list is counted once. What each entry
+  // reads is held in locals, which the stores into the lists cannot alias.
+  const std::int32_t first = listFirstGroup_;
+  const std::uint32_t number = listNumber_;
+  std::int32_t* const groupOf = listGroups_.data();
+  std::uint32_t* const severalIn = listSeveral_.data();
+  std::uint32_t* const counts = countOfGroup_.data();  // by group - first + 1
+  std::uint32_t added = 0;  // this group's own count, kept out of memory: other groups' are rarely touched
+  std::uint64_t pastEnd = 0;
+  std::uint64_t several = 0;
   const auto assign = [&](std::uint16_t face) {
     if (face >= faces) {
-      ++warnings_.faceIndicesPastEnd;
+      ++pastEnd;
       return;
     }
-    const std::int32_t before = listGroups_[face];
-    if (before >= listFirstGroup_ && before != group && listSeveral_[face] != listNumber_) {
-      listSeveral_[face] = listNumber_;  // counted once, however many groups list it
-      ++warnings_.facesInSeveralGroups;
+    const std::int32_t before = groupOf[face];
+    if (before == group) {
+      return;
     }
-    listGroups_[face] = group;
+    if (before >= first) {
+      --counts[before - first + 1];
+      several += severalIn[face] != number ? 1 : 0;
+      severalIn[face] = number;
+    }
+    ++added;
+    groupOf[face] = group;
   };
   // The entries at hand are decoded where they lie; one that straddles the input's blocks, alone.
-  input.seek(countAt + 2);
+  input.seek(countAt + 2, 2 * std::size_t{*count});
   for (std::size_t left = *count; left > 0;) {
     const std::span<const std::uint8_t> bytes = input.atHand();
     const std::size_t whole = std::min(left, bytes.size() / 2);
@@ -173,6 +182,9 @@ bool MaterialIndex::readGroup(InputStream& input, std::uint64_t at, std::uint64_
       --left;
     }
   }
+  counts[group - first + 1] += added;
+  warnings_.faceIndicesPastEnd += pastEnd;
+  warnings_.facesInSeveralGroups += several;
   return true;
 }
 
@@ -185,7 +197,7 @@ void MaterialIndex::readSmoothing(InputStream& input, std::uint64_t at, std::uin
     return;  // checked, but kept nowhere
   }
   const std::size_t covered = static_cast<std::size_t>(std::min<std::uint64_t>(faces, bytes / 4));
-  input.seek(at);
+  input.seek(at, 4 * covered);
   for (std::size_t face = 0; face < covered; ++face) {
     listSmoothing_[face] = loadU32(input.record<4>().data());
   }

@@ -84,12 +84,12 @@ class MaterialIndex {
     std::int32_t group;
     std::uint32_t faces;
   };
-  bool countList(std::size_t faces, std::size_t firstGroup);
+  bool countList(std::size_t faces);
   void useCounted(const std::vector<Object>& objects, const std::vector<std::int32_t>& materialOf,
                   const std::vector<bool>& looseGroups, SceneMaterials& scene);
   bool perFace_ = true;
   BlockList<ListCount> listCounts_;
-  std::vector<std::uint32_t> countOfGroup_;  // the list's, by group - firstGroup + 1
+  std::vector<std::uint32_t> countOfGroup_;  // the list's faces by group - listFirstGroup_ + 1; 0: none
   MaterialWarnings warnings_;
 };
 

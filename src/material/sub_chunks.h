@@ -31,7 +31,7 @@ class SubChunks {
         fault();
         return;
       }
-      input_.seek(begin);
+      input_.seek(begin, kHeaderSize);
       const auto header = input_.record<kHeaderSize>();
       const std::uint16_t id = loadU16(&header[0]);
       const std::uint32_t length = loadU32(&header[2]);

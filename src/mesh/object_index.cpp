@@ -34,6 +34,26 @@ void ObjectIndex::nameByte(std::uint8_t byte) {
 
 void ObjectIndex::meshFound() { current().mesh = true; }
 
+void ObjectIndex::verticesRead(const std::uint8_t* records, std::size_t count) {
+  // Compared as floats, so that a NaN is neither smallest nor largest; of
+  // equal values (0 and -0) the first met stays. The bounds are held in
+  // locals for the run: stored a vertex, they would be loaded again each time.
+  Entry& entry = current();
+  std::array<float, 3> min = entry.min;
+  std::array<float, 3> max = entry.max;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Vertex vertex = SceneLayout<Vertex>::read(records + i * SceneLayout<Vertex>::kBytes);
+    const std::array<float, 3> position = {std::bit_cast<float>(vertex.x.bits), std::bit_cast<float>(vertex.y.bits),
+                                           std::bit_cast<float>(vertex.z.bits)};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      min[axis] = position[axis] < min[axis] ? position[axis] : min[axis];
+      max[axis] = position[axis] > max[axis] ? position[axis] : max[axis];
+    }
+  }
+  entry.min = min;
+  entry.max = max;
+}
+
 void ObjectIndex::verticesAdded(std::size_t count) { current().vertices += count; }
 
 void ObjectIndex::facesAdded(std::size_t count) { current().faces += count; }

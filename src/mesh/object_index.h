@@ -28,17 +28,9 @@ class ObjectIndex {
 
   void meshFound();
   // A vertex was read, for the bounds; a count of them is added after.
-  void vertexRead(const Vertex& vertex) {
-    // Compared as floats, so that a NaN is neither smallest nor largest; of
-    // equal values (0 and -0) the first met stays.
-    Entry& entry = current();
-    const std::array<float, 3> position = {std::bit_cast<float>(vertex.x.bits), std::bit_cast<float>(vertex.y.bits),
-                                           std::bit_cast<float>(vertex.z.bits)};
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      entry.min[axis] = position[axis] < entry.min[axis] ? position[axis] : entry.min[axis];
-      entry.max[axis] = position[axis] > entry.max[axis] ? position[axis] : entry.max[axis];
-    }
-  }
+  // Widens the current object's bounds by `count` vertex records, as the
+  // scene holds them.
+  void verticesRead(const std::uint8_t* records, std::size_t count);
   // `count` records were just appended to the end of each list.
   void verticesAdded(std::size_t count);
   void facesAdded(std::size_t count);
