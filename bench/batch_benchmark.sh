@@ -73,7 +73,8 @@ if /usr/bin/python3 -c 'import distributed' 2>/dev/null; then
 else
   echo "no Dask here (Debian: apt-get install python3-distributed): its recipe is left out"
 fi
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 rm -rf "$work/out"
 free_mb=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
 needed_mb=$((rounds * 5 * 700))  # a run writes about 650 MB

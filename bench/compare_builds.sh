@@ -15,16 +15,8 @@ rounds=${4:-7}
 mkdir -p "$work"
 scene=$work/scene-330MB.3ds
 [ -f "$scene" ] || "$after/bench/make_scene" 200 40000 60000 40000 "$scene"
-now() { date +%s%N; }
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] / 1e9 }'; }
-time_run() {  # time_run COMMAND...: nanoseconds, the outputs deleted after
-  sync
-  local start
-  start=$(now)
-  "$@"
-  echo $(($(now) - start))
-  rm -f "$work"/out.*
-}
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 declare -A times
 for round in $(seq "$rounds"); do
   for build in "$before" "$after"; do
@@ -37,6 +29,6 @@ done
 printf '%-40s %12s %12s %18s\n' build "to file s" "to null s" "polymill-objects s"
 for build in "$before" "$after"; do
   # shellcheck disable=SC2086  # the times are words
-  printf '%-40s %12s %12s %18s\n' "$build" "$(median ${times[$build,file]})" "$(median ${times[$build,null]})" \
-    "$(median ${times[$build,index]})"
+  printf '%-40s %12s %12s %18s\n' "$build" "$(median_seconds ${times[$build,file]})" "$(median_seconds ${times[$build,null]})" \
+    "$(median_seconds ${times[$build,index]})"
 done

@@ -17,17 +17,8 @@ scene=$work/scene-330MB.3ds
 many=$work/scene-10k-materials.3ds
 [ -f "$scene" ] || "$after/bench/make_scene" 200 40000 60000 40000 "$scene"
 [ -f "$many" ] || "$after/bench/make_scene" 17 40000 60000 40000 "$many" 10000
-now() { date +%s%N; }
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] / 1e9 }'; }
-time_run() {  # time_run COMMAND...: nanoseconds, the outputs deleted after
-  sync
-  local start
-  start=$(now)
-  "$@"
-  echo $(($(now) - start))
-  rm -f "$work"/out.*
-}
-peak_mb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'; }
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 declare -A times
 for round in $(seq "$rounds"); do
   for build in "$before" "$after"; do
@@ -39,11 +30,11 @@ for round in $(seq "$rounds"); do
   echo "round $round of $rounds" >&2
 done
 # shellcheck disable=SC2086  # the times are words
-command_before=$(median ${times[$before,command]}) command_after=$(median ${times[$after,command]})
+command_before=$(median_seconds ${times[$before,command]}) command_after=$(median_seconds ${times[$after,command]})
 # shellcheck disable=SC2086
-index_before=$(median ${times[$before,index]}) index_after=$(median ${times[$after,index]})
+index_before=$(median_seconds ${times[$before,index]}) index_after=$(median_seconds ${times[$after,index]})
 # shellcheck disable=SC2086
-files_before=$(median ${times[$before,files]}) files_after=$(median ${times[$after,files]})
+files_before=$(median_seconds ${times[$before,files]}) files_after=$(median_seconds ${times[$after,files]})
 peak_before=$(peak_mb "$before/polymill-objects" "$scene")
 peak_after=$(peak_mb "$after/polymill-objects" "$scene")
 # A library run that hands out the per-face arrays (the C example's --index asks for the index with
@@ -63,4 +54,4 @@ printf '%-44s %10s %10s\n' "  the per-face arrays it hands out (MB)" "" "$per_fa
 printf '%-44s %10s %10s\n' "  its peak above them (MB)" "" \
   "$(awk -v a="$arrays_peak" -v p="$per_face_mb" 'BEGIN { printf "%.1f", a - p }')"
 # shellcheck disable=SC2086
-printf '%-44s %10s %10s\n' "10k materials, 1.02 M grouped faces (s)" "" "$(median ${times[many]})"
+printf '%-44s %10s %10s\n' "10k materials, 1.02 M grouped faces (s)" "" "$(median_seconds ${times[many]})"

@@ -25,7 +25,8 @@ python_path=$build/python
 mkdir -p "$work"
 scene=$work/scene-330MB.3ds
 [ -f "$scene" ] || "$build/bench/make_scene" 200 40000 60000 40000 "$scene"
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 
 # The load, in a process: prints the call's seconds and the arrays' bytes.
 load_script='import sys, time, polymill

@@ -38,8 +38,8 @@ free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 [ $((free_kb + scenes_kb)) -ge "$needed_kb" ] ||
   { echo "needs about 5 GB free under $work (has $((free_kb / 1000)) MB, with $((scenes_kb / 1000)) MB of scenes already made)"; exit 1; }
 
-now() { date +%s%N; }
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 best() { printf '%s\n' "$@" | sort -n | head -n 1; }
 pick() { "$statistic" "$@"; }
 

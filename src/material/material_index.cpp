@@ -22,6 +22,40 @@ constexpr std::size_t kMostFaces = 0xFFFF;
 // growth included, for the budget's count.
 constexpr std::uint64_t footprintOf(std::uint64_t count, std::uint64_t bytes) { return 2 * count * bytes; }
 
+// An object's faces counted by material as they are met, then handed out as
+// the object's uses, each material's faces following those of the materials
+// before it.
+class UseTally {
+ public:
+  explicit UseTally(std::size_t materials) : counts_(materials + 1, 0), loose_(materials + 1, 0) {}
+
+  void add(std::int32_t material, std::uint64_t faces, bool loose) {
+    const auto slot = static_cast<std::size_t>(material + 1);  // faces without a material count at 0
+    if (counts_[slot] == 0) {
+      used_.push_back(slot);
+    }
+    counts_[slot] += faces;
+    loose_[slot] |= loose ? 1 : 0;
+  }
+
+  // Appends the uses, the first from `firstFace` on, and starts over.
+  void handOut(std::uint64_t firstFace, std::vector<MaterialUse>& uses) {
+    std::sort(used_.begin(), used_.end());
+    for (const std::size_t slot : used_) {
+      uses.push_back({static_cast<std::int32_t>(slot) - 1, firstFace, counts_[slot], loose_[slot] != 0});
+      firstFace += counts_[slot];
+      counts_[slot] = 0;
+      loose_[slot] = 0;
+    }
+    used_.clear();
+  }
+
+ private:
+  std::vector<std::uint64_t> counts_;  // by material + 1
+  std::vector<std::uint8_t> loose_;
+  std::vector<std::size_t> used_;
+};
+
 }  // namespace
 
 bool MaterialIndex::materialFound(InputStream& input, const Chunk& chunk) {
@@ -234,10 +268,7 @@ std::vector<std::int32_t> MaterialIndex::materialOfGroups(std::vector<bool>& loo
 void MaterialIndex::useByObject(const std::vector<Object>& objects, const std::vector<std::int32_t>& materialOf,
                                 const std::vector<bool>& looseGroups, std::vector<std::int32_t>& groups,
                                 SceneMaterials& scene) const {
-  // Counted by material + 1, so that faces without one count at 0.
-  std::vector<std::uint64_t> counts(materials_.size() + 1, 0);
-  std::vector<std::uint8_t> loose(materials_.size() + 1, 0);
-  std::vector<std::size_t> used;
+  UseTally tally(materials_.size());
   bool inFileOrder = true;  // every object's faces already lie by material
   scene.firstUse.reserve(objects.size() + 1);
   for (const Object& object : objects) {
@@ -250,29 +281,16 @@ void MaterialIndex::useByObject(const std::vector<Object>& objects, const std::v
     }
     const std::size_t first = std::min<std::uint64_t>(object.firstFace, groups.size());
     const std::size_t last = std::min<std::uint64_t>(object.firstFace + object.faces, groups.size());
-    std::size_t previous = 0;
+    std::int32_t previous = -1;
     for (std::size_t face = first; face < last; ++face) {
       const std::int32_t group = groups[face];
       const std::int32_t material = group < 0 ? -1 : materialOf[static_cast<std::size_t>(group)];
-      const auto slot = static_cast<std::size_t>(material + 1);
-      if (counts[slot]++ == 0) {
-        used.push_back(slot);
-      }
-      inFileOrder = inFileOrder && slot >= previous;
-      previous = slot;
-      loose[slot] |= group >= 0 && looseGroups[static_cast<std::size_t>(group)] ? 1 : 0;
+      tally.add(material, 1, group >= 0 && looseGroups[static_cast<std::size_t>(group)]);
+      inFileOrder = inFileOrder && material >= previous;
+      previous = material;
       groups[face] = material;
     }
-    std::sort(used.begin(), used.end());
-    // Each material's faces follow those of the materials before it.
-    std::uint64_t at = first;
-    for (const std::size_t slot : used) {
-      scene.uses.push_back({static_cast<std::int32_t>(slot) - 1, at, counts[slot], loose[slot] != 0});
-      at += counts[slot];
-      counts[slot] = 0;
-      loose[slot] = 0;
-    }
-    used.clear();
+    tally.handOut(first, scene.uses);
   }
   scene.firstUse.push_back(scene.uses.size());
   if (!inFileOrder) {
@@ -299,9 +317,7 @@ void MaterialIndex::listByMaterial(const std::vector<Object>& objects, const std
 
 void MaterialIndex::useCounted(const std::vector<Object>& objects, const std::vector<std::int32_t>& materialOf,
                                const std::vector<bool>& looseGroups, SceneMaterials& scene) {
-  std::vector<std::uint64_t> counts(materials_.size() + 1, 0);  // by material + 1
-  std::vector<std::uint8_t> loose(materials_.size() + 1, 0);
-  std::vector<std::size_t> used;
+  UseTally tally(materials_.size());
   std::vector<ListCount> lists;
   lists.reserve(listCounts_.size());
   listCounts_.drain([&](const ListCount& list) { lists.push_back(list); });
@@ -313,23 +329,10 @@ void MaterialIndex::useCounted(const std::vector<Object>& objects, const std::ve
     for (; next < lists.size() && lists[next].firstFace < object.firstFace + object.faces; ++next) {
       const std::int32_t group = lists[next].group;
       const std::int32_t material = group < 0 ? -1 : materialOf[static_cast<std::size_t>(group)];
-      const auto slot = static_cast<std::size_t>(material + 1);
-      if (counts[slot] == 0) {
-        used.push_back(slot);
-      }
-      counts[slot] += lists[next].faces;
-      loose[slot] |= group >= 0 && looseGroups[static_cast<std::size_t>(group)] ? 1 : 0;
+      tally.add(material, lists[next].faces, group >= 0 && looseGroups[static_cast<std::size_t>(group)]);
       scene.warnings.facesWithoutMaterial += material < 0 ? lists[next].faces : 0;
     }
-    std::sort(used.begin(), used.end());
-    std::uint64_t at = object.firstFace;
-    for (const std::size_t slot : used) {
-      scene.uses.push_back({static_cast<std::int32_t>(slot) - 1, at, counts[slot], loose[slot] != 0});
-      at += counts[slot];
-      counts[slot] = 0;
-      loose[slot] = 0;
-    }
-    used.clear();
+    tally.handOut(object.firstFace, scene.uses);
   }
   scene.firstUse.push_back(scene.uses.size());
 }
