@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/objects_json.h"
+#include "output/json_writer.h"
 #include "chunk/chunk_kinds.h"
 #include "platform/memory.h"
 #include "polymill/polymill.h"

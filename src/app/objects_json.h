@@ -23,12 +23,4 @@ std::string objectsJson(const std::vector<Object>& objects, const SceneMaterials
 // of their resolution, as one JSON object.
 std::string materialsJson(const std::vector<Object>& objects, const SceneMaterials& materials);
 
-// The bytes as UTF-8 that a web browser's decoder gives for them: each
-// stretch that is not well-formed becomes U+FFFD.
-std::string wellFormedUtf8(std::string_view bytes);
-
-// A number as JavaScript's String(number) prints it: the fewest digits that
-// read back as the same double, in plain or exponent form by its rules.
-std::string javaScriptNumber(double value);
-
 }  // namespace polymill
