@@ -6,12 +6,12 @@
 
 namespace polymill {
 
-// JSON as JavaScript's JSON.stringify(value, null, 1) writes it: one space of
-// indent a level, numbers as JavaScript prints them (those that are not
-// finite as null), text as a web browser's decoder reads its bytes.
 void appendString(std::string& out, std::string_view utf8);
 std::string javaScriptNumber(double value);
 
+// JSON as JavaScript's JSON.stringify(value, null, 1) writes it: one space of
+// indent a level, numbers as JavaScript prints them (those that are not
+// finite as null), text as a web browser's decoder reads its bytes.
 class JsonWriter {
  public:
   std::string text;
