@@ -375,6 +375,32 @@ POLYMILL_API const float* polymill_result_corner_normals(polymill_result* result
  * polymill_result_objects_json is. */
 POLYMILL_API const char* polymill_result_materials_json(polymill_result* result, size_t* size);
 
+/* The run's scene as one binary glTF 2.0 file (GLB), for a result whose
+ * files are in memory in the host's order (polymill_request_set_output_memory
+ * with POLYMILL_HOST_ORDER): a node per object, named after it, in file order,
+ * under a root node that stands the z-up scene up in glTF's y-up space; per
+ * object a primitive per material its faces use, with normals from the
+ * smoothing groups where the scene has them; the materials as
+ * metallic-roughness ones; the texture maps' PNG and JPEG files, found as the
+ * run found them, embedded as they are (docs/gltf.md says it all). Each
+ * node's extras give the object's place in the index ("polymillObject").
+ * With write, the bytes go to write(context, ...) in order; the file form
+ * writes `path` (UTF-8): a regular file under a name of its own beside it,
+ * renamed to `path` once whole, so that a failure leaves what was there. 0, or
+ * -1 when the result holds no files in memory in the host's order, the scene
+ * is too large for a GLB (4 GiB), or writing failed (polymill_last_error says
+ * which). A result gives one GLB at a time: these calls change what
+ * polymill_result_glb_notes gives. */
+enum polymill_glb_flags { POLYMILL_GLB_NO_TEXTURES = 1 };
+POLYMILL_API int polymill_result_write_glb(polymill_result* result, unsigned flags, polymill_write_fn write,
+                                           void* context);
+POLYMILL_API int polymill_result_write_glb_file(polymill_result* result, const char* path, unsigned flags);
+/* What the latest GLB of the result left out, a line each, as polymill-glb
+ * prints them on standard error: each texture not embedded and why, and the
+ * count of faces that name a vertex their object does not have or one that is
+ * not at a finite place. "" when nothing was left out. */
+POLYMILL_API const char* polymill_result_glb_notes(const polymill_result* result, size_t* size);
+
 /* Which of `names` (the files a caller has at hand, such as those a user
  * chose with a scene) a map's stored file name means, looked up as the run
  * looks in a folder; -1 when none. `found` (may be NULL) gets the enum

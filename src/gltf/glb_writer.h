@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/run_request.h"
+
+namespace polymill {
+
+// Takes the GLB's bytes in order; false when they could not be written.
+using GlbSink = std::function<bool(std::span<const std::uint8_t>)>;
+
+// What a GLB left out of the scene.
+struct GlbReport {
+  std::uint64_t facesLeftOut = 0;         // naming a vertex their object does not have, or one not at a finite place
+  std::vector<std::string> textureNotes;  // a line a texture left out, and why
+};
+
+// Writes the scene of a run whose files are in memory in the host's order
+// as one binary glTF 2.0 file: a node per object under a root that turns the
+// scene upright, a primitive per material an object's faces use, the
+// materials as metallic-roughness ones and, with `textures`, the PNG and
+// JPEG texture files found embedded as they are. `cornerNormals`: the run's,
+// empty where the scene has no smoothing groups. An object's geometry is made
+// twice, once to size the file and once to write it, so that no more than
+// one object's is held at a time. Gives why it failed, or nothing.
+std::optional<std::string> writeGlb(const RunOutcome& run, std::span<const float> cornerNormals, bool textures,
+                                    const GlbSink& sink, GlbReport& report);
+
+}  // namespace polymill

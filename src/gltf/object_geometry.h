@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace polymill {
+
+// One object's part of the files in memory in the host's order, with its
+// faces' materials and smoothing groups; any of mapping, materials,
+// smoothing and normals may be empty (none in the scene).
+struct ObjectArrays {
+  std::span<const std::uint8_t> vertices;    // x y z floats a vertex
+  std::span<const std::uint8_t> faces;       // a b c, 16 bits each, a face: the object's own indices
+  std::span<const std::uint8_t> mapping;     // u v floats a coordinate
+  std::span<const std::int32_t> materials;   // a face's material, -1 for none
+  std::span<const std::uint32_t> smoothing;  // a face's groups
+  std::span<const float> normals;            // nine floats a face: its corners' normals
+};
+
+// The faces of one material, as corners into the object's vertices.
+struct Primitive {
+  std::int32_t material = -1;
+  std::vector<std::uint32_t> corners;  // three a face
+};
+
+// An object as glTF draws it: its vertices, each with one normal where the
+// scene has smoothing groups (a vertex split where the faces around it share
+// no group), and its faces by material, in ascending order of material.
+struct ObjectGeometry {
+  std::vector<float> positions;  // x y z a vertex; a value that is not finite is 0
+  std::vector<float> normals;    // x y z a vertex, of length 1; empty without smoothing groups
+  std::vector<float> uvs;        // u v a vertex, v turned for glTF; empty without mapping for every vertex
+  std::vector<Primitive> primitives;
+  std::uint64_t facesLeftOut = 0;  // naming a vertex past the object's, or one not at a finite place
+};
+
+ObjectGeometry geometryOf(const ObjectArrays& object);
+
+}  // namespace polymill
