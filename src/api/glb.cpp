@@ -29,8 +29,7 @@ std::string notesOf(const GlbReport& report) {
   return notes;
 }
 
-// Runs `write` on a result that can give a GLB, with its corner normals (none
-// without smoothing groups), and keeps its notes.
+// Runs `write` on a result that can give a GLB, and keeps its notes.
 template <typename Write>
 int withGlb(polymill_result* result, Write write) {
   if (result == nullptr) {
@@ -43,14 +42,8 @@ int withGlb(polymill_result* result, Write write) {
     return kFailure;
   }
   return withoutThrowing(kFailure, [&] {
-    size_t count = 0;
-    const float* normals = polymill_result_corner_normals(result, &count);
-    if (normals == nullptr && !run.materials.faceSmoothing.empty()) {
-      setLastError("not enough memory");
-      return kFailure;
-    }
     GlbReport report;
-    const std::optional<std::string> failure = write(std::span<const float>(normals, count), report);
+    const std::optional<std::string> failure = write(report);
     result->glbNotes = notesOf(report);
     if (failure) {
       setLastError(failure->c_str());
@@ -69,11 +62,11 @@ int polymill_result_write_glb(polymill_result* result, unsigned flags, polymill_
     polymill::setLastError("no writer given");
     return -1;
   }
-  return polymill::withGlb(result, [&](std::span<const float> normals, polymill::GlbReport& report) {
+  return polymill::withGlb(result, [&](polymill::GlbReport& report) {
     const polymill::GlbSink sink = [&](std::span<const std::uint8_t> bytes) {
       return write(context, bytes.data(), bytes.size()) == 0;
     };
-    return polymill::writeGlb(result->outcome, normals, (flags & POLYMILL_GLB_NO_TEXTURES) == 0, sink, report);
+    return polymill::writeGlb(result->outcome, (flags & POLYMILL_GLB_NO_TEXTURES) == 0, sink, report);
   });
 }
 
@@ -82,8 +75,8 @@ int polymill_result_write_glb_file(polymill_result* result, const char* path, un
     polymill::setLastError("no file name given");
     return -1;
   }
-  return polymill::withGlb(result, [&](std::span<const float> normals, polymill::GlbReport& report) {
-    return polymill::writeGlbFile(result->outcome, normals, (flags & POLYMILL_GLB_NO_TEXTURES) == 0, path, report);
+  return polymill::withGlb(result, [&](polymill::GlbReport& report) {
+    return polymill::writeGlbFile(result->outcome, (flags & POLYMILL_GLB_NO_TEXTURES) == 0, path, report);
   });
 }
 

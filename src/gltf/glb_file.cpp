@@ -10,12 +10,11 @@ namespace polymill {
 
 namespace {
 
-std::optional<std::string> writeTo(std::FILE* file, const RunOutcome& run, std::span<const float> cornerNormals,
-                                   bool textures, GlbReport& report) {
+std::optional<std::string> writeTo(std::FILE* file, const RunOutcome& run, bool textures, GlbReport& report) {
   const GlbSink sink = [file](std::span<const std::uint8_t> bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   };
-  std::optional<std::string> failure = writeGlb(run, cornerNormals, textures, sink, report);
+  std::optional<std::string> failure = writeGlb(run, textures, sink, report);
   if (!failure && std::fflush(file) != 0) {
     failure = std::string("the GLB could not be written: ") + std::strerror(errno);
   }
@@ -24,15 +23,14 @@ std::optional<std::string> writeTo(std::FILE* file, const RunOutcome& run, std::
 
 }  // namespace
 
-std::optional<std::string> writeGlbFile(const RunOutcome& run, std::span<const float> cornerNormals, bool textures,
-                                        const char* path, GlbReport& report) {
+std::optional<std::string> writeGlbFile(const RunOutcome& run, bool textures, const char* path, GlbReport& report) {
   const bool aside = platform::isRegularOrAbsent(path);
   const std::string written = aside ? std::string(path) + ".partial" : std::string(path);
   std::FILE* file = platform::openFile(written.c_str(), platform::FileMode::write);
   if (file == nullptr) {
     return "the GLB file cannot be created: " + written + ": " + std::strerror(errno);
   }
-  std::optional<std::string> failure = writeTo(file, run, cornerNormals, textures, report);
+  std::optional<std::string> failure = writeTo(file, run, textures, report);
   if (std::fclose(file) != 0 && !failure) {
     failure = std::string("the GLB could not be written: ") + std::strerror(errno);
   }

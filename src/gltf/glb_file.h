@@ -13,7 +13,6 @@ namespace polymill {
 // only once it is whole, so that no reader ever finds half a GLB there and a
 // failed write leaves what was there before; a pipe or a device is written
 // straight. Gives why it failed, or nothing.
-std::optional<std::string> writeGlbFile(const RunOutcome& run, std::span<const float> cornerNormals, bool textures,
-                                        const char* path, GlbReport& report);
+std::optional<std::string> writeGlbFile(const RunOutcome& run, bool textures, const char* path, GlbReport& report);
 
 }  // namespace polymill

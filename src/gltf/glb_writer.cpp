@@ -82,14 +82,13 @@ std::span<const std::uint8_t> fileOf(const RunOutcome& run, int file) {
   return bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>();
 }
 
-ObjectArrays arraysOf(const RunOutcome& run, std::span<const float> normals, const Object& object) {
+ObjectArrays arraysOf(const RunOutcome& run, const Object& object) {
   const SceneMaterials& materials = run.materials;
   return {partOf(fileOf(run, POLYMILL_VERTICES), object.firstVertex, object.vertices, 12),
           partOf(fileOf(run, POLYMILL_FACES), object.firstFace, object.faces, 6),
           partOf(fileOf(run, POLYMILL_MAPPING), object.firstMapping, object.mapping, 8),
           partOf(std::span<const std::int32_t>(materials.faceMaterial), object.firstFace, object.faces, 1),
-          partOf(std::span<const std::uint32_t>(materials.faceSmoothing), object.firstFace, object.faces, 1),
-          partOf(normals, object.firstFace, object.faces, 9)};
+          partOf(std::span<const std::uint32_t>(materials.faceSmoothing), object.firstFace, object.faces, 1)};
 }
 
 std::string_view mimeTypeOf(std::span<const std::uint8_t> bytes) {
@@ -192,8 +191,7 @@ class LittleEndianOut {
 // binary chunk, from the first pass; the second writes the arrays in the same order.
 class GlbLayout {
  public:
-  GlbLayout(const RunOutcome& run, std::span<const float> normals, bool textures, GlbReport& report)
-      : run_(run), normals_(normals), report_(report) {
+  GlbLayout(const RunOutcome& run, bool textures, GlbReport& report) : run_(run), report_(report) {
     placeTextures(textures);
     for (std::size_t index = 0; index < run.objects.size(); ++index) {
       placeObject(index);
@@ -209,7 +207,7 @@ class GlbLayout {
   // The second pass: the arrays in the order the first placed them.
   void writeBin(LittleEndianOut& out) const {
     for (const Object& object : run_.objects) {
-      const ObjectGeometry geometry = geometryOf(arraysOf(run_, normals_, object));
+      const ObjectGeometry geometry = geometryOf(arraysOf(run_, object));
       writeValues(out, geometry.positions);
       writeValues(out, geometry.normals);
       writeValues(out, geometry.uvs);
@@ -278,7 +276,7 @@ class GlbLayout {
 
   void placeObject(std::size_t index) {
     const Object& object = run_.objects[index];
-    const ObjectGeometry geometry = geometryOf(arraysOf(run_, normals_, object));
+    const ObjectGeometry geometry = geometryOf(arraysOf(run_, object));
     report_.facesLeftOut += geometry.facesLeftOut;
     Node node{&object, index, std::nullopt};
     if (!geometry.primitives.empty()) {
@@ -356,7 +354,6 @@ class GlbLayout {
   void writeArrays(JsonWriter& json) const;
 
   const RunOutcome& run_;
-  std::span<const float> normals_;
   GlbReport& report_;
   std::vector<BufferView> views_;
   std::vector<Accessor> accessors_;
@@ -615,10 +612,9 @@ std::string GlbLayout::json() const {
 
 }  // namespace
 
-std::optional<std::string> writeGlb(const RunOutcome& run, std::span<const float> cornerNormals, bool textures,
-                                    const GlbSink& sink, GlbReport& report) {
+std::optional<std::string> writeGlb(const RunOutcome& run, bool textures, const GlbSink& sink, GlbReport& report) {
   report = {};
-  const GlbLayout layout(run, cornerNormals, textures, report);
+  const GlbLayout layout(run, textures, report);
   const std::string json = layout.json();
   const std::uint64_t jsonChunk = padded(json.size());
   const std::uint64_t binChunk = layout.binSize() == 0 ? 0 : 8 + layout.binSize();

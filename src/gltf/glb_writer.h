@@ -24,11 +24,9 @@ struct GlbReport {
 // as one binary glTF 2.0 file: a node per object under a root that turns the
 // scene upright, a primitive per material an object's faces use, the
 // materials as metallic-roughness ones and, with `textures`, the PNG and
-// JPEG texture files found embedded as they are. `cornerNormals`: the run's,
-// empty where the scene has no smoothing groups. An object's geometry is made
+// JPEG texture files found embedded as they are. An object's geometry is made
 // twice, once to size the file and once to write it, so that no more than
 // one object's is held at a time. Gives why it failed, or nothing.
-std::optional<std::string> writeGlb(const RunOutcome& run, std::span<const float> cornerNormals, bool textures,
-                                    const GlbSink& sink, GlbReport& report);
+std::optional<std::string> writeGlb(const RunOutcome& run, bool textures, const GlbSink& sink, GlbReport& report);
 
 }  // namespace polymill

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include "material/corner_normals.h"
+
 namespace polymill {
 
 namespace {
@@ -105,7 +107,12 @@ ObjectGeometry geometryOf(const ObjectArrays& given) {
   }
 
   ObjectGeometry geometry;
-  const bool smoothed = !object.normals.empty();
+  const bool smoothed = !object.smoothing.empty();
+  std::vector<float> normals;
+  if (smoothed) {
+    const Object alone{std::nullopt, true, 0, vertices, 0, faces, 0, 0, std::nullopt};
+    normals = cornerNormals(object.vertices, object.faces, object.smoothing, {alone});
+  }
   if (!smoothed) {
     // The object's own vertices, so that its faces keep their indices.
     for (std::size_t vertex = 0; vertex < vertices; ++vertex) {
@@ -118,25 +125,37 @@ ObjectGeometry geometryOf(const ObjectArrays& given) {
     }
   }
   SplitVertices split(object, geometry);
+  const auto materialOf = [&](std::size_t face) { return object.materials.empty() ? -1 : object.materials[face]; };
   std::map<std::int32_t, std::size_t> primitiveOf;  // by material
   for (std::size_t face = 0; face < faces; ++face) {
-    const std::int32_t material = object.materials.empty() ? -1 : object.materials[face];
-    primitiveOf.emplace(material, 0);
+    primitiveOf.emplace(materialOf(face), 0);
   }
   for (auto& [material, primitive] : primitiveOf) {
     primitive = geometry.primitives.size();
     geometry.primitives.push_back({material, {}});
   }
+  if (smoothed) {
+    geometry.positions.reserve(9 * faces);
+    geometry.normals.reserve(9 * faces);
+    geometry.uvs.reserve(object.mapping.empty() ? 0 : 6 * faces);
+  }
+  // Faces of one material mostly follow one another: the last one's primitive is looked up once.
+  std::int32_t lastMaterial = INT32_MIN;  // no material's
+  std::size_t lastPrimitive = 0;
   for (std::size_t face = 0; face < faces; ++face) {
     const FaceCorners corners = cornersOf(object, face, finite);
     if (!corners.drawable) {
       ++geometry.facesLeftOut;
       continue;
     }
-    const std::int32_t material = object.materials.empty() ? -1 : object.materials[face];
-    std::vector<std::uint32_t>& into = geometry.primitives[primitiveOf[material]].corners;
+    const std::int32_t material = materialOf(face);
+    if (material != lastMaterial) {
+      lastMaterial = material;
+      lastPrimitive = primitiveOf[material];
+    }
+    std::vector<std::uint32_t>& into = geometry.primitives[lastPrimitive].corners;
     for (std::size_t corner = 0; corner < 3; ++corner) {
-      into.push_back(smoothed ? split.vertexFor(corners.vertex[corner], usableNormal(object.normals, face, corner))
+      into.push_back(smoothed ? split.vertexFor(corners.vertex[corner], usableNormal(normals, face, corner))
                               : corners.vertex[corner]);
     }
   }

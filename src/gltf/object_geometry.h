@@ -7,15 +7,14 @@
 namespace polymill {
 
 // One object's part of the files in memory in the host's order, with its
-// faces' materials and smoothing groups; any of mapping, materials,
-// smoothing and normals may be empty (none in the scene).
+// faces' materials and smoothing groups; any of mapping, materials and
+// smoothing may be empty (none in the scene).
 struct ObjectArrays {
   std::span<const std::uint8_t> vertices;    // x y z floats a vertex
   std::span<const std::uint8_t> faces;       // a b c, 16 bits each, a face: the object's own indices
   std::span<const std::uint8_t> mapping;     // u v floats a coordinate
   std::span<const std::int32_t> materials;   // a face's material, -1 for none
   std::span<const std::uint32_t> smoothing;  // a face's groups
-  std::span<const float> normals;            // nine floats a face: its corners' normals
 };
 
 // The faces of one material, as corners into the object's vertices.

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "chunk/chunk_kinds.h"
+#include "gltf/glb_file.h"
+#include "gltf/gltf_material.h"
+#include "gltf/object_geometry.h"
+#include "input/little_endian.h"
+#include "polymill/polymill.h"
+#include "test_support.h"
+
+namespace polymill::test {
+namespace {
+
+// Arrays in the host's order, as a run in memory gives them.
+template <typename T>
+std::vector<std::uint8_t> hostBytes(const std::vector<T>& values) {
+  std::vector<std::uint8_t> bytes(values.size() * sizeof(T));
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  return bytes;
+}
+
+struct ObjectCase {
+  const char* name;
+  std::vector<float> vertices;
+  std::vector<std::uint16_t> faces;  // a b c
+  std::vector<float> mapping;
+  std::vector<std::int32_t> materials;
+  std::vector<std::uint32_t> smoothing;
+  // Expected:
+  std::size_t vertexCount;
+  bool normals;
+  bool uvs;
+  std::vector<std::int32_t> primitiveMaterials;
+  std::uint64_t facesLeftOut;
+};
+
+ObjectGeometry geometryOfCase(const ObjectCase& c, std::vector<std::uint8_t>& v, std::vector<std::uint8_t>& f,
+                              std::vector<std::uint8_t>& m) {
+  v = hostBytes(c.vertices);
+  f = hostBytes(c.faces);
+  m = hostBytes(c.mapping);
+  return geometryOf({v, f, m, c.materials, c.smoothing});
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const std::vector<float> kSquare = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};  // two faces share the edge 0-2
+const std::vector<float> kFolded = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};  // the same, bent along it
+const std::vector<std::uint16_t> kTwoFaces = {0, 1, 2, 0, 2, 3};
+
+TEST(GlbGeometry, VerticesAreKeptOrSplitAsTheFacesAreShaded) {
+  const ObjectCase cases[] = {
+      {"no smoothing: the object's own vertices", kSquare, kTwoFaces, {}, {}, {}, 4, false, false, {-1}, 0},
+      {"one group: the shared edge stays shared", kFolded, kTwoFaces, {}, {}, {1, 1}, 4, true, false, {-1}, 0},
+      {"no group shared: the edge splits", kFolded, kTwoFaces, {}, {}, {1, 2}, 6, true, false, {-1}, 0},
+      {"group 0 is flat", kFolded, kTwoFaces, {}, {}, {0, 0}, 6, true, false, {-1}, 0},
+      {"a face past the vertices", kSquare, {0, 1, 2, 0, 2, 9}, {}, {}, {}, 4, false, false, {-1}, 1},
+      {"a face at a place that is not finite",
+       {0, 0, 0, 1, 0, 0, 1, 1, 0, kNaN, 1, 0},
+       kTwoFaces,
+       {},
+       {},
+       {},
+       4,
+       false,
+       false,
+       {-1},
+       1},
+      {"materials in ascending order, none first", kSquare, kTwoFaces, {}, {3, -1}, {}, 4, false, false, {-1, 3}, 0},
+      {"mapping for every vertex", kSquare, kTwoFaces, {0, 0, 1, 0, 1, 1, 0, 1}, {}, {}, 4, false, true, {-1}, 0},
+      {"mapping short of the vertices: none", kSquare, kTwoFaces, {0, 0, 1, 0}, {}, {}, 4, false, false, {-1}, 0},
+      {"a flat square shades alike: nothing splits", kSquare, kTwoFaces, {}, {}, {1, 2}, 4, true, false, {-1}, 0},
+      {"every face left out: nothing to draw", kSquare, {5, 6, 7}, {}, {}, {}, 4, false, false, {}, 1},
+  };
+  for (const ObjectCase& c : cases) {
+    std::vector<std::uint8_t> v, f, m;
+    const ObjectGeometry geometry = geometryOfCase(c, v, f, m);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(geometry.positions.size(), 3 * c.vertexCount);
+    EXPECT_EQ(geometry.normals.size(), c.normals ? 3 * c.vertexCount : 0);
+    EXPECT_EQ(geometry.uvs.size(), c.uvs ? 2 * c.vertexCount : 0);
+    std::vector<std::int32_t> materials;
+    for (const Primitive& primitive : geometry.primitives) {
+      materials.push_back(primitive.material);
+    }
+    EXPECT_EQ(materials, c.primitiveMaterials);
+    EXPECT_EQ(geometry.facesLeftOut, c.facesLeftOut);
+    for (const float value : geometry.positions) {
+      EXPECT_TRUE(std::isfinite(value));
+    }
+    for (std::size_t n = 0; n < geometry.normals.size(); n += 3) {
+      const float* normal = &geometry.normals[n];
+      EXPECT_NEAR(std::hypot(normal[0], normal[1], normal[2]), 1.0F, 1e-5F);
+    }
+  }
+}
+
+TEST(GlbGeometry, EachCornerDrawsTheScenesPlaceAndMappingExactly) {
+  const std::vector<float> vertices = {0.1F, -2.5F, 3e-7F, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  const std::vector<float> mapping = {0.25F, 0.75F, 1, 0, 1, 1, -3.5F, 2};
+  for (const std::vector<std::uint32_t>& smoothing : {std::vector<std::uint32_t>{}, {1, 2}}) {
+    std::vector<std::uint8_t> v = hostBytes(vertices), f = hostBytes(kTwoFaces), m = hostBytes(mapping);
+    const ObjectGeometry geometry = geometryOf({v, f, m, {}, smoothing});
+    ASSERT_EQ(geometry.primitives.size(), 1U);
+    const std::vector<std::uint32_t>& corners = geometry.primitives[0].corners;
+    ASSERT_EQ(corners.size(), kTwoFaces.size());
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const std::size_t from = kTwoFaces[i];
+      const std::size_t to = corners[i];
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(geometry.positions[3 * to + axis]),
+                  std::bit_cast<std::uint32_t>(vertices[3 * from + axis]));
+      }
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(geometry.uvs[2 * to]), std::bit_cast<std::uint32_t>(mapping[2 * from]));
+      EXPECT_EQ(geometry.uvs[2 * to + 1], 1.0F - mapping[2 * from + 1]);  // glTF's v runs down
+    }
+  }
+}
+
+TEST(GltfMaterials, EachPropertyFollowsItsStatedRule) {
+  const auto withTexture = [](float amount, std::uint16_t tiling, float uScale, float rotation) {
+    Material material;
+    material.diffuse = {1, 0.5F, 0};
+    TextureMap map;
+    map.amount = amount;
+    map.tiling = tiling;
+    map.uScale = uScale;
+    map.rotation = rotation;
+    material.maps[static_cast<std::size_t>(MapKind::texture)] = map;
+    return material;
+  };
+  const float halfLinear = 0.214041F;  // sRGB 0.5
+  struct Case {
+    const char* name;
+    Material material;
+    bool textured;
+    std::array<float, 4> baseColor;
+    Wrap wrap;
+    bool transformed;
+  };
+  const Case cases[] = {
+      {"diffuse as sRGB, made linear", withTexture(1, 0, 1, 0), false, {1, halfLinear, 0, 1}, Wrap::repeat, false},
+      {"a full texture alone", withTexture(1, 0, 1, 0), true, {1, 1, 1, 1}, Wrap::repeat, false},
+      {"half a texture over half the diffuse",
+       withTexture(0.5F, 0, 1, 0),
+       true,
+       {1, 0.5F + 0.5F * halfLinear, 0.5F, 1},
+       Wrap::repeat,
+       false},
+      {"no tiling clamps", withTexture(1, 0x10, 1, 0), true, {1, 1, 1, 1}, Wrap::clampToEdge, false},
+      {"mirror tiling mirrors", withTexture(1, 0x2, 1, 0), true, {1, 1, 1, 1}, Wrap::mirroredRepeat, false},
+      {"a scale transforms", withTexture(1, 0, 2, 0), true, {1, 1, 1, 1}, Wrap::repeat, true},
+      {"a rotation transforms", withTexture(1, 0, 1, 90), true, {1, 1, 1, 1}, Wrap::repeat, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GltfMaterial gltf = gltfMaterialOf(c.material, c.textured);
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+      EXPECT_NEAR(gltf.baseColor[channel], c.baseColor[channel], 1e-5F) << channel;
+    }
+    ASSERT_EQ(gltf.texture.has_value(), c.textured);
+    if (c.textured) {
+      EXPECT_EQ(gltf.texture->wrap, c.wrap);
+      EXPECT_EQ(gltf.texture->transformed, c.transformed);
+    }
+  }
+  Material glassy;
+  glassy.transparency = 0.25F;
+  glassy.shininess = 0.75F;
+  glassy.selfIllumination = 1;
+  glassy.twoSided = true;
+  const GltfMaterial gltf = gltfMaterialOf(glassy, false);
+  EXPECT_FLOAT_EQ(gltf.baseColor[3], 0.75F);
+  EXPECT_TRUE(gltf.blend);
+  EXPECT_FLOAT_EQ(gltf.roughness, 0.25F);
+  EXPECT_EQ(gltf.metallic, 0);
+  EXPECT_FLOAT_EQ(gltf.emissive[0], gltf.baseColor[0]);
+  EXPECT_TRUE(gltf.doubleSided);
+  EXPECT_FALSE(gltfMaterialOf(Material{}, false).blend);
+}
+
+Bytes squareScene(std::initializer_list<Bytes> afterFaces, std::uint16_t vertices = 4) {
+  Bytes places;
+  for (std::uint16_t i = 0; i < vertices; ++i) {
+    places = cat({places, f32(static_cast<float>(i % 2)), f32(static_cast<float>(i / 2)), f32(0)});
+  }
+  return chunk(
+      MAIN,
+      {chunk(EDIT3DS, {chunk(OBJECT, {cstr("square"),
+                                      chunk(OBJECT_MESH,
+                                            {chunk(MESH_VERTEX_LIST, {u16(vertices), places}),
+                                             chunk(MESH_FACE_LIST, {u16(2), faceEntries({{0, 1, 2, 0}, {0, 2, 3, 0}}),
+                                                                    cat(afterFaces)})})})})});
+}
+
+Result runInMemory(const Bytes& scene, int order) {
+  const Request request = newRequest();
+  EXPECT_EQ(polymill_request_set_scene_bytes(request.get(), scene.data(), scene.size()), 0);
+  EXPECT_EQ(polymill_request_set_output_memory(request.get(), order, 1), 0);
+  return runRequest(request);
+}
+
+std::vector<std::uint8_t> glbOf(polymill_result* result, int& status) {
+  std::vector<std::uint8_t> glb;
+  status = polymill_result_write_glb(
+      result, 0,
+      [](void* context, const std::uint8_t* bytes, std::size_t size) {
+        auto& into = *static_cast<std::vector<std::uint8_t>*>(context);
+        into.insert(into.end(), bytes, bytes + size);
+        return 0;
+      },
+      &glb);
+  return glb;
+}
+
+TEST(Glb, TheFileIsAGlbWhoseChunksAddUp) {
+  const Result result = runInMemory(squareScene({}), POLYMILL_HOST_ORDER);
+  int status = -1;
+  const std::vector<std::uint8_t> glb = glbOf(result.get(), status);
+  ASSERT_EQ(status, 0) << polymill_last_error();
+  ASSERT_GE(glb.size(), 28U);
+  EXPECT_EQ(loadU32(&glb[0]), 0x46546C67U);  // "glTF"
+  EXPECT_EQ(loadU32(&glb[4]), 2U);
+  EXPECT_EQ(loadU32(&glb[8]), glb.size());
+  const std::uint32_t jsonSize = loadU32(&glb[12]);
+  EXPECT_EQ(jsonSize % 4, 0U);
+  EXPECT_EQ(loadU32(&glb[16]), 0x4E4F534AU);  // "JSON"
+  const std::string json(glb.begin() + 20, glb.begin() + 20 + jsonSize);
+  const std::size_t bin = 20 + jsonSize;
+  ASSERT_LE(bin + 8, glb.size());
+  EXPECT_EQ(loadU32(&glb[bin + 4]), 0x004E4942U);  // "BIN"
+  EXPECT_EQ(bin + 8 + loadU32(&glb[bin]), glb.size());
+  EXPECT_NE(json.find("\"byteLength\": " + std::to_string(loadU32(&glb[bin]))), std::string::npos);
+  EXPECT_NE(json.find("\"name\": \"square\""), std::string::npos);
+  EXPECT_NE(json.find("\"polymillObject\": 0"), std::string::npos);
+  EXPECT_NE(json.find(std::string("\"generator\": \"polymill ") + polymill_version()), std::string::npos);
+  // The first array is the square's positions, little-endian whatever the host.
+  EXPECT_EQ(loadU32(&glb[bin + 8 + 12]), std::bit_cast<std::uint32_t>(1.0F));
+}
+
+TEST(Glb, OnlyAResultWithItsFilesInMemoryInTheHostsOrderGivesOne) {
+  const Result bigEndian = runInMemory(squareScene({}), POLYMILL_BIG_ENDIAN);
+  int status = 0;
+  EXPECT_TRUE(glbOf(bigEndian.get(), status).empty());
+  EXPECT_EQ(status, -1);
+  EXPECT_NE(std::string(polymill_last_error()).find("host's order"), std::string::npos);
+  const Result refused = runInMemory({1, 2, 3}, POLYMILL_HOST_ORDER);
+  glbOf(refused.get(), status);
+  EXPECT_EQ(status, -1);
+}
+
+TEST(Glb, ManySplitVerticesTakeWideIndices) {
+  // A strip over a bumpy sheet, each face in a group none of its neighbours
+  // has: each corner is a vertex of its own, more than 16 bits can number.
+  constexpr std::uint16_t kFaces = 22000;
+  constexpr std::uint16_t kVertices = kFaces + 2;
+  Bytes places, faces, smoothing;
+  for (std::uint16_t i = 0; i < kVertices; ++i) {
+    places = cat({places, f32(static_cast<float>(i % 100)), f32(static_cast<float>(i * i * 3 % 5)),
+                  f32(static_cast<float>(i * 7 % 11))});
+  }
+  for (std::uint16_t face = 0; face < kFaces; ++face) {
+    faces = cat({faces, u16(face), u16(static_cast<std::uint16_t>(face + 1)), u16(static_cast<std::uint16_t>(face + 2)),
+                 u16(0)});
+    smoothing = cat({smoothing, u32(1U << (face % 32))});
+  }
+  const Bytes scene = chunk(
+      MAIN,
+      {chunk(EDIT3DS, {chunk(OBJECT, {cstr("strip"),
+                                      chunk(OBJECT_MESH, {chunk(MESH_VERTEX_LIST, {u16(kVertices), places}),
+                                                          chunk(MESH_FACE_LIST, {u16(kFaces), faces,
+                                                                                 chunk(0x4150, {smoothing})})})})})});
+  const Result result = runInMemory(scene, POLYMILL_HOST_ORDER);
+  int status = -1;
+  const std::vector<std::uint8_t> glb = glbOf(result.get(), status);
+  ASSERT_EQ(status, 0) << polymill_last_error();
+  const std::string json(glb.begin() + 20, glb.begin() + 20 + loadU32(&glb[12]));
+  EXPECT_NE(json.find("\"componentType\": 5125"), std::string::npos);  // unsigned 32 bits
+  EXPECT_EQ(json.find("\"componentType\": 5123"), std::string::npos);
+}
+
+TEST(GlbFile, AFailedWriteLeavesNothingUnderItsName) {
+  const Result result = runInMemory(squareScene({}), POLYMILL_HOST_ORDER);
+  TempDir folder;
+  const std::string glb = folder.path("scene.glb");
+  ASSERT_EQ(polymill_result_write_glb_file(result.get(), glb.c_str(), 0), 0) << polymill_last_error();
+  EXPECT_EQ(readFile(glb).size() % 4, 0U);
+  EXPECT_FALSE(std::filesystem::exists(fsPath(glb + ".partial")));
+  const std::string inNoFolder = folder.path("none/scene.glb");
+  EXPECT_EQ(polymill_result_write_glb_file(result.get(), inNoFolder.c_str(), 0), -1);
+  EXPECT_FALSE(std::filesystem::exists(fsPath(inNoFolder)));
+  if (const char* full = fullDevice()) {
+    EXPECT_EQ(polymill_result_write_glb_file(result.get(), full, 0), -1);
+  } else {
+    GTEST_SKIP() << kNoFullDevice;
+  }
+}
+
+}  // namespace
+}  // namespace polymill::test
