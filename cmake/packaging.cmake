@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS polymill RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 if(TARGET polymill-objects)  # the module has the index in itself
-  install(TARGETS polymill-objects RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  install(TARGETS polymill-objects polymill-glb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 endif()
 
 # The library: its one header, the static library and the shared one, a
@@ -90,15 +90,16 @@ if(NOT WIN32)
   set(polymill_docs ${PROJECT_BINARY_DIR}/docs)
   configure_file(docs/polymill.1.in ${polymill_docs}/polymill.1 @ONLY)
   configure_file(docs/polymill-objects.1.in ${polymill_docs}/polymill-objects.1 @ONLY)
+  configure_file(docs/polymill-glb.1.in ${polymill_docs}/polymill-glb.1 @ONLY)
   configure_file(docs/changelog.in ${polymill_docs}/changelog @ONLY)
-  foreach(doc polymill.1 polymill-objects.1 changelog)
+  foreach(doc polymill.1 polymill-objects.1 polymill-glb.1 changelog)
     add_custom_command(OUTPUT ${polymill_docs}/${doc}.gz
                        COMMAND gzip -9nkf ${polymill_docs}/${doc}
                        DEPENDS ${polymill_docs}/${doc})
   endforeach()
   add_custom_target(polymill_docs ALL DEPENDS ${polymill_docs}/polymill.1.gz ${polymill_docs}/polymill-objects.1.gz
-                                              ${polymill_docs}/changelog.gz)
-  install(FILES ${polymill_docs}/polymill.1.gz ${polymill_docs}/polymill-objects.1.gz
+                                              ${polymill_docs}/polymill-glb.1.gz ${polymill_docs}/changelog.gz)
+  install(FILES ${polymill_docs}/polymill.1.gz ${polymill_docs}/polymill-objects.1.gz ${polymill_docs}/polymill-glb.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
   install(FILES ${polymill_docs}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
   install(FILES ${polymill_docs}/changelog.gz DESTINATION ${polymill_dev_doc_dir} COMPONENT Development)
@@ -137,7 +138,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_POLYMILL_OBJDUMP ${CMAKE_OBJDUMP})
-  set(CPACK_POLYMILL_PROGRAMS ${PROJECT_BINARY_DIR}/polymill ${PROJECT_BINARY_DIR}/polymill-objects)
+  set(CPACK_POLYMILL_PROGRAMS ${PROJECT_BINARY_DIR}/polymill ${PROJECT_BINARY_DIR}/polymill-objects
+                              ${PROJECT_BINARY_DIR}/polymill-glb)
   set(CPACK_POLYMILL_SHARED_LIBRARY ${PROJECT_BINARY_DIR}/libpolymill.so.${PROJECT_VERSION})
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -46,7 +46,10 @@ int withGlb(polymill_result* result, Write write) {
     const std::optional<std::string> failure = write(report);
     result->glbNotes = notesOf(report);
     if (failure) {
-      setLastError(failure->c_str());
+      // The last error is a static text; this one is kept until the thread's next failed GLB.
+      thread_local std::string why;
+      why = *failure;
+      setLastError(why.c_str());
       return kFailure;
     }
     return 0;

@@ -208,6 +208,9 @@ class GlbLayout {
   void writeBin(LittleEndianOut& out) const {
     for (const Object& object : run_.objects) {
       const ObjectGeometry geometry = geometryOf(arraysOf(run_, object));
+      if (geometry.primitives.empty()) {
+        continue;  // nothing to draw: no arrays were placed
+      }
       writeValues(out, geometry.positions);
       writeValues(out, geometry.normals);
       writeValues(out, geometry.uvs);
