@@ -200,31 +200,44 @@ Bytes squareScene(std::initializer_list<Bytes> afterFaces, std::uint16_t vertice
                                                                     cat(afterFaces)})})})})});
 }
 
-Result runInMemory(const Bytes& scene, int order) {
+// A run whose output is the scene's GLB, through a writer; `failAt`: the
+// writer fails once it has been given that many bytes.
+struct GlbRunResult {
+  int status;
+  std::string message;
+  std::vector<std::uint8_t> glb;
+};
+
+GlbRunResult glbOf(const Bytes& scene, std::size_t failAt = SIZE_MAX) {
+  struct Sink {
+    std::vector<std::uint8_t> bytes;
+    std::size_t failAt;
+  } sink{{}, failAt};
   const Request request = newRequest();
   EXPECT_EQ(polymill_request_set_scene_bytes(request.get(), scene.data(), scene.size()), 0);
-  EXPECT_EQ(polymill_request_set_output_memory(request.get(), order, 1), 0);
-  return runRequest(request);
-}
-
-std::vector<std::uint8_t> glbOf(polymill_result* result, int& status) {
-  std::vector<std::uint8_t> glb;
-  status = polymill_result_write_glb(
-      result, 0,
-      [](void* context, const std::uint8_t* bytes, std::size_t size) {
-        auto& into = *static_cast<std::vector<std::uint8_t>*>(context);
-        into.insert(into.end(), bytes, bytes + size);
-        return 0;
-      },
-      &glb);
-  return glb;
+  EXPECT_EQ(polymill_request_set_output_glb_writer(
+                request.get(),
+                [](void* context, const std::uint8_t* bytes, std::size_t size) {
+                  auto& into = *static_cast<Sink*>(context);
+                  if (into.bytes.size() + size > into.failAt) {
+                    return 1;
+                  }
+                  into.bytes.insert(into.bytes.end(), bytes, bytes + size);
+                  return 0;
+                },
+                &sink, 0),
+            0);
+  const Result result = runRequest(request);
+  std::size_t size = 0;
+  const char* message = polymill_result_message(result.get(), &size);
+  EXPECT_EQ(polymill_result_file_made(result.get(), POLYMILL_VERTICES), 0);  // the files served the GLB alone
+  return {polymill_result_status(result.get()), std::string(message, size), std::move(sink.bytes)};
 }
 
 TEST(Glb, TheFileIsAGlbWhoseChunksAddUp) {
-  const Result result = runInMemory(squareScene({}), POLYMILL_HOST_ORDER);
-  int status = -1;
-  const std::vector<std::uint8_t> glb = glbOf(result.get(), status);
-  ASSERT_EQ(status, 0) << polymill_last_error();
+  const GlbRunResult run = glbOf(squareScene({}));
+  ASSERT_EQ(run.status, 0) << run.message;
+  const std::vector<std::uint8_t>& glb = run.glb;
   ASSERT_GE(glb.size(), 28U);
   EXPECT_EQ(loadU32(&glb[0]), 0x46546C67U);  // "glTF"
   EXPECT_EQ(loadU32(&glb[4]), 2U);
@@ -245,15 +258,13 @@ TEST(Glb, TheFileIsAGlbWhoseChunksAddUp) {
   EXPECT_EQ(loadU32(&glb[bin + 8 + 12]), std::bit_cast<std::uint32_t>(1.0F));
 }
 
-TEST(Glb, OnlyAResultWithItsFilesInMemoryInTheHostsOrderGivesOne) {
-  const Result bigEndian = runInMemory(squareScene({}), POLYMILL_BIG_ENDIAN);
-  int status = 0;
-  EXPECT_TRUE(glbOf(bigEndian.get(), status).empty());
-  EXPECT_EQ(status, -1);
-  EXPECT_NE(std::string(polymill_last_error()).find("host's order"), std::string::npos);
-  const Result refused = runInMemory({1, 2, 3}, POLYMILL_HOST_ORDER);
-  glbOf(refused.get(), status);
-  EXPECT_EQ(status, -1);
+TEST(Glb, ARefusedSceneOrAFailedWriterFailsTheRun) {
+  const GlbRunResult refused = glbOf({1, 2, 3});
+  EXPECT_EQ(refused.status, -1);
+  EXPECT_TRUE(refused.glb.empty());
+  const GlbRunResult cut = glbOf(squareScene({}), 100);
+  EXPECT_EQ(cut.status, -1);
+  EXPECT_EQ(cut.message, "the GLB could not be written\n");
 }
 
 TEST(Glb, ManySplitVerticesTakeWideIndices) {
@@ -277,27 +288,37 @@ TEST(Glb, ManySplitVerticesTakeWideIndices) {
                                       chunk(OBJECT_MESH, {chunk(MESH_VERTEX_LIST, {u16(kVertices), places}),
                                                           chunk(MESH_FACE_LIST, {u16(kFaces), faces,
                                                                                  chunk(0x4150, {smoothing})})})})})});
-  const Result result = runInMemory(scene, POLYMILL_HOST_ORDER);
-  int status = -1;
-  const std::vector<std::uint8_t> glb = glbOf(result.get(), status);
-  ASSERT_EQ(status, 0) << polymill_last_error();
-  const std::string json(glb.begin() + 20, glb.begin() + 20 + loadU32(&glb[12]));
+  const GlbRunResult run = glbOf(scene);
+  ASSERT_EQ(run.status, 0) << run.message;
+  const std::string json(run.glb.begin() + 20, run.glb.begin() + 20 + loadU32(&run.glb[12]));
   EXPECT_NE(json.find("\"componentType\": 5125"), std::string::npos);  // unsigned 32 bits
   EXPECT_EQ(json.find("\"componentType\": 5123"), std::string::npos);
 }
 
-TEST(GlbFile, AFailedWriteLeavesNothingUnderItsName) {
-  const Result result = runInMemory(squareScene({}), POLYMILL_HOST_ORDER);
+TEST(GlbFile, OnlyAWholeGlbTakesItsName) {
   TempDir folder;
+  const std::string sceneFile = folder.path("scene.3ds");
+  writeFile(sceneFile, squareScene({}));
+  const auto runTo = [&](const std::string& glb) {
+    const Request request = newRequest();
+    EXPECT_EQ(polymill_request_set_scene_file(request.get(), sceneFile.c_str()), 0);
+    EXPECT_EQ(polymill_request_set_output_glb_file(request.get(), glb.c_str(), POLYMILL_GLB_NO_TEXTURES), 0);
+    const Result result = runRequest(request);
+    std::size_t size = 0;
+    const char* message = polymill_result_message(result.get(), &size);
+    return std::make_pair(polymill_result_status(result.get()), std::string(message, size));
+  };
   const std::string glb = folder.path("scene.glb");
-  ASSERT_EQ(polymill_result_write_glb_file(result.get(), glb.c_str(), 0), 0) << polymill_last_error();
+  writeFile(glb, {1, 2, 3});
+  EXPECT_EQ(runTo(glb).first, 0);
   EXPECT_EQ(readFile(glb).size() % 4, 0U);
+  EXPECT_GT(readFile(glb).size(), 3U);
   EXPECT_FALSE(std::filesystem::exists(fsPath(glb + ".partial")));
-  const std::string inNoFolder = folder.path("none/scene.glb");
-  EXPECT_EQ(polymill_result_write_glb_file(result.get(), inNoFolder.c_str(), 0), -1);
-  EXPECT_FALSE(std::filesystem::exists(fsPath(inNoFolder)));
+  EXPECT_EQ(runTo(folder.path("none/scene.glb")).first, -1);
+  EXPECT_EQ(runTo(sceneFile), std::make_pair(-1, std::string("Output file is the same as the input file\n")));
+  EXPECT_EQ(readFile(sceneFile), squareScene({}));
   if (const char* full = fullDevice()) {
-    EXPECT_EQ(polymill_result_write_glb_file(result.get(), full, 0), -1);
+    EXPECT_EQ(runTo(full).first, -1);
   } else {
     GTEST_SKIP() << kNoFullDevice;
   }

@@ -131,6 +131,23 @@ POLYMILL_API int polymill_request_set_output_memory(polymill_request* request, i
 /* No file at all: the walk alone gives the status, the index and each file's
  * size. With `mapping` 0, the mapping file is counted as not made. */
 POLYMILL_API int polymill_request_set_output_none(polymill_request* request, int mapping);
+/* Instead of the files, the scene as one binary glTF 2.0 file (GLB): a node
+ * per object, named after it, in file order, under a root node that stands the
+ * z-up scene up in glTF's y-up space, its extras giving the object's place in
+ * the index ("polymillObject"); per object a primitive per material its faces
+ * use, with normals from the smoothing groups where the scene has them; the
+ * materials as metallic-roughness ones; the texture maps' PNG and JPEG files,
+ * found as the run finds them, embedded as they are (docs/gltf.md says it
+ * all). To the named file (UTF-8), written under a name of its own beside it
+ * and renamed once whole, so that a failed run leaves what was there; or
+ * through `write`, which takes the bytes in order (a writer that fails fails
+ * the run). A GLB that cannot be written fails the run: status -1, and the
+ * message says why. The result then holds no files; polymill_result_glb_notes
+ * says what the GLB left out. flags: enum polymill_glb_flags. */
+enum polymill_glb_flags { POLYMILL_GLB_NO_TEXTURES = 1 };
+POLYMILL_API int polymill_request_set_output_glb_file(polymill_request* request, const char* path, unsigned flags);
+POLYMILL_API int polymill_request_set_output_glb_writer(polymill_request* request, polymill_write_fn write,
+                                                        void* context, unsigned flags);
 
 /* The trace: not made at all (the default; the message that ends a failed run
  * is still given); */
@@ -375,30 +392,10 @@ POLYMILL_API const float* polymill_result_corner_normals(polymill_result* result
  * polymill_result_objects_json is. */
 POLYMILL_API const char* polymill_result_materials_json(polymill_result* result, size_t* size);
 
-/* The run's scene as one binary glTF 2.0 file (GLB), for a result whose
- * files are in memory in the host's order (polymill_request_set_output_memory
- * with POLYMILL_HOST_ORDER): a node per object, named after it, in file order,
- * under a root node that stands the z-up scene up in glTF's y-up space; per
- * object a primitive per material its faces use, with normals from the
- * smoothing groups where the scene has them; the materials as
- * metallic-roughness ones; the texture maps' PNG and JPEG files, found as the
- * run found them, embedded as they are (docs/gltf.md says it all). Each
- * node's extras give the object's place in the index ("polymillObject").
- * With write, the bytes go to write(context, ...) in order; the file form
- * writes `path` (UTF-8): a regular file under a name of its own beside it,
- * renamed to `path` once whole, so that a failure leaves what was there. 0, or
- * -1 when the result holds no files in memory in the host's order, the scene
- * is too large for a GLB (4 GiB), or writing failed (polymill_last_error says
- * which). A result gives one GLB at a time: these calls change what
- * polymill_result_glb_notes gives. */
-enum polymill_glb_flags { POLYMILL_GLB_NO_TEXTURES = 1 };
-POLYMILL_API int polymill_result_write_glb(polymill_result* result, unsigned flags, polymill_write_fn write,
-                                           void* context);
-POLYMILL_API int polymill_result_write_glb_file(polymill_result* result, const char* path, unsigned flags);
-/* What the latest GLB of the result left out, a line each, as polymill-glb
- * prints them on standard error: each texture not embedded and why, and the
- * count of faces that name a vertex their object does not have or one that is
- * not at a finite place. "" when nothing was left out. */
+/* After a run that wrote a GLB: what the GLB left out, a line each, as polymill-glb prints them on
+ * standard error: each texture not embedded and why, and the count of faces
+ * that name a vertex their object does not have or one that is not at a
+ * finite place. "" when nothing was left out, or no GLB was written. */
 POLYMILL_API const char* polymill_result_glb_notes(const polymill_result* result, size_t* size);
 
 /* Which of `names` (the files a caller has at hand, such as those a user

@@ -34,5 +34,4 @@ struct polymill_result {
   bool materialsJsonMade = false;
   std::vector<float> cornerNormals;  // made on first use
   bool cornerNormalsMade = false;
-  std::string glbNotes;  // of the latest GLB
 };

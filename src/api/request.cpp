@@ -131,6 +131,32 @@ int polymill_request_set_output_none(polymill_request* request, int mapping) {
   });
 }
 
+int polymill_request_set_output_glb_file(polymill_request* request, const char* path, unsigned flags) {
+  if (path == nullptr || *path == '\0') {
+    return polymill::refuse("no GLB file named");
+  }
+  return polymill::changeRequest(request, [&](RunRequest& run) {
+    std::string name(path);  // made first, so that a refusal leaves the request as it was
+    run.glbFile = std::move(name);
+    run.glbWriter = {};
+    run.glbTextures = (flags & POLYMILL_GLB_NO_TEXTURES) == 0;
+    run.outputs = RunRequest::Outputs::glb;
+  });
+}
+
+int polymill_request_set_output_glb_writer(polymill_request* request, polymill_write_fn write, void* context,
+                                           unsigned flags) {
+  if (write == nullptr) {
+    return polymill::refuse("no GLB writer given");
+  }
+  return polymill::changeRequest(request, [&](RunRequest& run) {
+    run.glbFile.clear();
+    run.glbWriter = {write, context};
+    run.glbTextures = (flags & POLYMILL_GLB_NO_TEXTURES) == 0;
+    run.outputs = RunRequest::Outputs::glb;
+  });
+}
+
 int polymill_request_set_threads(polymill_request* request, unsigned threads) {
   if (threads == 0) {
     return polymill::refuse("a run needs at least one thread");

@@ -200,7 +200,14 @@ int polymill_result_status(const polymill_result* result) {
 }
 
 const char* polymill_result_message(const polymill_result* result, size_t* size) {
-  // The messages are the program's own constant texts, each zero-terminated.
+  // The messages are the program's own constant texts, each zero-terminated,
+  // but for why a GLB could not be written, which the outcome holds.
+  if (result != nullptr && !result->outcome.glbFailure.empty()) {
+    if (size != nullptr) {
+      *size = result->outcome.glbFailure.size();
+    }
+    return result->outcome.glbFailure.c_str();
+  }
   const std::string_view message = result != nullptr ? result->outcome.message : std::string_view();
   if (size != nullptr) {
     *size = message.size();
@@ -328,6 +335,14 @@ const float* polymill_result_corner_normals(polymill_result* result, size_t* cou
     *count = result->cornerNormals.size();
   }
   return result->cornerNormals.data();
+}
+
+const char* polymill_result_glb_notes(const polymill_result* result, size_t* size) {
+  const std::string* notes = result != nullptr ? &result->outcome.glbNotes : nullptr;
+  if (size != nullptr) {
+    *size = notes != nullptr ? notes->size() : 0;
+  }
+  return notes != nullptr ? notes->c_str() : "";
 }
 
 int64_t polymill_texture_match(const char* stored, const char* const* names, size_t count, int* found) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/glb_run.h"
 #include "app/help_address.h"
 #include "chunk/chunk.h"
 #include "chunk/chunk_kinds.h"
@@ -155,7 +156,6 @@ std::optional<std::string_view> runConversion(InputStream& input, const OutputTa
 
 int statusOf(const std::optional<std::string_view>& failure) { return failure ? -1 : 0; }
 
-constexpr std::string_view kOutputIsInput = "Output file is the same as the input file\n";
 constexpr std::string_view kOutputsCollide = "Output files are the same file\n";
 
 // Opens the request's scene, and gives the message of a run that must not go
@@ -200,6 +200,7 @@ OutputTargets targetsOf(const RunRequest& request, RunOutcome& outcome) {
       return {OutputTarget(outcome.files[0]), OutputTarget(outcome.files[1]),
               request.mapping ? OutputTarget(outcome.files[2]) : OutputTarget(), request.order};
     case RunRequest::Outputs::none:
+    case RunRequest::Outputs::glb:  // runGlb has made it a run in memory by now
       break;
   }
   return {};
@@ -419,7 +420,10 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
 
 }  // namespace
 
-RunOutcome runRequest(RunRequest& request) { return runOnce(request, true); }
+RunOutcome runRequest(RunRequest& request) {
+  return request.outputs == RunRequest::Outputs::glb ? runGlb(request, [&] { return runOnce(request, true); })
+                                                     : runOnce(request, true);
+}
 
 int runCommand(std::span<const char* const> arguments, std::FILE* consoleStream) {
   if (arguments.size() < kRequiredArguments) {

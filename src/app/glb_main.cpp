@@ -12,7 +12,6 @@
 
 #include "app/command_line.h"
 #include "platform/console.h"
-#include "platform/file_names.h"
 #include "polymill/polymill.h"
 
 namespace {
@@ -52,24 +51,17 @@ bool parse(std::span<const char* const> arguments, Words& words) {
 int writeGlb(const Words& words) {
   // `-` is standard input, read as the commands read a pipe.
   const char* scene = std::string_view(words.scene) == "-" ? "/dev/stdin" : words.scene;
-  if (polymill::platform::sameFile(scene, words.glb)) {
-    return failWith("Output file is the same as the input file\n");
-  }
   const polymill::Request request = polymill::newRequest();
   if (polymill_request_set_scene_file(request.get(), scene) != 0 ||
-      polymill_request_set_output_memory(request.get(), POLYMILL_HOST_ORDER, 1) != 0) {
+      polymill_request_set_output_glb_file(request.get(), words.glb, words.flags) != 0) {
     return failWith(polymill_last_error());
   }
   const polymill::Result result = polymill::runRequest(request);
+  std::size_t size = 0;
   if (polymill_result_status(result.get()) != 0) {
-    std::size_t size = 0;
     const char* message = polymill_result_message(result.get(), &size);
     return failWith(std::string_view(message, size));
   }
-  if (polymill_result_write_glb_file(result.get(), words.glb, words.flags) != 0) {
-    return failWith(polymill_last_error());
-  }
-  std::size_t size = 0;
   const char* notes = polymill_result_glb_notes(result.get(), &size);
   std::fwrite(notes, 1, size, stderr);
   return 0;

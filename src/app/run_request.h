@@ -24,7 +24,7 @@ namespace polymill {
 // its run so, and the driver runs them all by one sequence.
 struct RunRequest {
   enum class Scene { none, file, bytes, handed };
-  enum class Outputs { none, files, memory };
+  enum class Outputs { none, files, memory, glb };
   enum class Trace { none, kept, head, stream, writer };
 
   Scene scene = Scene::none;
@@ -53,6 +53,11 @@ struct RunRequest {
   std::optional<std::string> textureFolder;
   // Whether the index keeps each face's material and smoothing groups, or the counts alone.
   bool faceArrays = true;
+
+  // Outputs::glb: the scene as one GLB, to the named file or, with no name, through the writer.
+  std::string glbFile;
+  WriteCallback glbWriter{};
+  bool glbTextures = true;
 };
 
 // What a run gives: its status, the message that ended it when it failed (as
@@ -71,6 +76,9 @@ struct RunOutcome {
 
   std::vector<Object> objects;
   SceneMaterials materials;  // with the objects
+
+  std::string glbNotes;    // what a GLB left out, a line each
+  std::string glbFailure;  // why a GLB was not written: the run's message, in place of `message`
 };
 
 }  // namespace polymill

@@ -326,7 +326,9 @@ class GlbLayout {
       }
       const std::string about = "texture \"" + map->file + "\" of material \"" + materials[m].name + "\": ";
       if (map->path.empty()) {
-        report_.textureNotes.push_back(about + "not found in the scene's folder; left out");
+        report_.textureNotes.push_back(about + (map->found == TextureFound::notLookedUp
+                                                    ? "not looked for: the scene was read from no folder; left out"
+                                                    : "not found in the scene's folder; left out"));
         continue;
       }
       auto known = imageOf.find(map->path);
