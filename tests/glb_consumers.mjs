@@ -1,8 +1,9 @@
 // What glTF's own tools make of polymill-glb's files, on the test scenes and
 // the real textured ones: the Khronos validator finds no error and no
-// warning; three.js' GLTFLoader finds each object, named, with its materials;
-// and each object's positions and triangles are the scene's, as polymill's
-// files and polymill-objects' index give them.
+// warning; three.js' GLTFLoader finds each object, named; each object's
+// positions and triangles are the scene's, as polymill's files and
+// polymill-objects' index give them; and each image is a texture file of the
+// scene's folder, byte for byte, or a BMP's pixels made a PNG.
 //   node glb_consumers.mjs POLYMILL_GLB POLYMILL POLYMILL_OBJECTS MAKE_TEST_SCENE TEXTURED_DIR WEB_DIR
 // Exits 77 (skipped) where the page's JavaScript dependencies are not
 // installed (npm ci in WEB_DIR installs them).
@@ -21,6 +22,7 @@ if (!fs.existsSync(path.join(modules, 'gltf-validator')) || !fs.existsSync(path.
 const load = (module) => import(pathToFileURL(path.join(modules, module)).href);
 const validator = (await load('gltf-validator/index.js')).default;
 const { GLTFLoader } = await load('three/examples/jsm/loaders/GLTFLoader.js');
+const { PNG } = (await load('pngjs/lib/png.js')).default;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'polymill-glb-'));
 let failures = 0;
@@ -136,6 +138,37 @@ async function checkWithThree(scene, bytes, objects) {
   return undefined;
 }
 
+// A BMP of 24 bits a pixel, as RGB rows from the top.
+function bmpPixels(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes[0] !== 0x42 || bytes[1] !== 0x4d || view.getUint16(28, true) !== 24) return null;
+  const [start, width, height] = [view.getUint32(10, true), view.getInt32(18, true), view.getInt32(22, true)];
+  const stride = Math.ceil((3 * width) / 4) * 4;
+  const rgb = new Uint8Array(3 * width * height);
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      const at = start + (height - 1 - y) * stride + 3 * x;
+      rgb.set([bytes[at + 2], bytes[at + 1], bytes[at]], 3 * (y * width + x));
+    }
+  }
+  return { width, height, rgb };
+}
+
+function checkImages(scene, { json, bin }, folder) {
+  const files = fs.readdirSync(folder).map((name) => new Uint8Array(fs.readFileSync(path.join(folder, name))));
+  const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+  for (const [n, image] of (json.images ?? []).entries()) {
+    const view = json.bufferViews[image.bufferView];
+    const bytes = bin.subarray(view.byteOffset, view.byteOffset + view.byteLength);
+    if (files.some((file) => same(file, bytes))) continue;
+    const png = PNG.sync.read(Buffer.from(bytes));
+    const rgb = new Uint8Array(3 * png.width * png.height);
+    for (let p = 0; p < png.width * png.height; p += 1) rgb.set(png.data.subarray(4 * p, 4 * p + 3), 3 * p);
+    const matches = files.map(bmpPixels).some((bmp) => bmp && bmp.width === png.width && same(bmp.rgb, rgb));
+    if (!matches) fail(scene, `image ${n} is neither a file of the scene's folder nor a BMP's pixels`);
+  }
+}
+
 for (const scene of scenes()) {
   const name = path.basename(scene);
   const out = path.join(work, `${name}.glb`);
@@ -158,6 +191,7 @@ for (const scene of scenes()) {
   }
   const objects = sceneObjects(scene);
   checkGeometry(name, glbParts(bytes), objects);
+  checkImages(name, glbParts(bytes), path.dirname(scene));
   // three.js in node has no image decoder: it loads the file without its textures.
   const plain = path.join(work, `${name}.plain.glb`);
   execFileSync(glbProgram, ['--no-textures', scene, plain], { stdio: 'ignore' });

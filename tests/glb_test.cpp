@@ -11,6 +11,7 @@
 #include "chunk/chunk_kinds.h"
 #include "gltf/glb_file.h"
 #include "gltf/gltf_material.h"
+#include "gltf/image_conversion.h"
 #include "gltf/object_geometry.h"
 #include "input/little_endian.h"
 #include "polymill/polymill.h"
@@ -184,6 +185,69 @@ TEST(GltfMaterials, EachPropertyFollowsItsStatedRule) {
   EXPECT_FLOAT_EQ(gltf.emissive[0], gltf.baseColor[0]);
   EXPECT_TRUE(gltf.doubleSided);
   EXPECT_FALSE(gltfMaterialOf(Material{}, false).blend);
+}
+
+// Images of 2 x 2 pixels in the formats glTF cannot hold, built byte by byte.
+Bytes bmp2x2() {  // 24 bits, rows bottom up, each padded to 4 bytes
+  const Bytes pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+  return cat({{'B', 'M'},
+              u32(54 + static_cast<std::uint32_t>(pixels.size())),
+              u32(0),
+              u32(54),
+              u32(40),
+              u32(2),
+              u32(2),
+              u16(1),
+              u16(24),
+              u32(0),
+              u32(static_cast<std::uint32_t>(pixels.size())),
+              u32(2835),
+              u32(2835),
+              u32(0),
+              u32(0),
+              pixels});
+}
+Bytes tga2x2() {  // uncompressed true colour, BGR
+  return cat({{0, 0, 2},
+              Bytes(5, 0),
+              u16(0),
+              u16(0),
+              u16(2),
+              u16(2),
+              {24, 0},
+              {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}});
+}
+Bytes gif1x1() {  // a red pixel
+  return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0,  0,
+          0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D', 1, 0, ';'};
+}
+
+TEST(GlbTextures, ImagesGltfCannotHoldBecomePngsOfTheirSize) {
+  if (!convertsImages()) {
+    GTEST_SKIP() << "this build has no stb (libstb-dev) to convert images with";
+  }
+  struct Case {
+    const char* name;
+    Bytes image;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {{"BMP", bmp2x2(), 2, 2}, {"TGA", tga2x2(), 2, 2}, {"GIF", gif1x1(), 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::vector<std::uint8_t>> png = pngOf(c.image);
+    ASSERT_TRUE(png.has_value());
+    ASSERT_GT(png->size(), 24U);
+    EXPECT_EQ(Bytes(png->begin(), png->begin() + 8), (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    const auto bigEndian32 = [&](std::size_t at) {
+      return std::uint32_t{(*png)[at]} << 24 | std::uint32_t{(*png)[at + 1]} << 16 |
+             std::uint32_t{(*png)[at + 2]} << 8 | (*png)[at + 3];
+    };
+    EXPECT_EQ(bigEndian32(16), c.width);
+    EXPECT_EQ(bigEndian32(20), c.height);
+  }
+  for (const Bytes& broken : {Bytes{'B', 'M', 1, 2}, Bytes{'G', 'I', 'F', '8'}, Bytes{}, Bytes(100, 0xFF)}) {
+    EXPECT_FALSE(pngOf(broken).has_value());
+  }
 }
 
 Bytes squareScene(std::initializer_list<Bytes> afterFaces, std::uint16_t vertices = 4) {

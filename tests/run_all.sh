@@ -1,12 +1,12 @@
 #!/bin/sh
 # Builds and runs every test (cmake --workflow --preset default), first
 # installing from Debian's packages what the tests need and the machine lacks:
-# GoogleTest, and for the Python package's tests Python's headers, numpy and
+# GoogleTest, stb (which makes BMP, TGA and GIF textures PNGs in a GLB), and for the Python package's tests Python's headers, numpy and
 # pytest. Installing needs root, or sudo.
 set -eu
 cd "$(dirname "$0")/.."
 
-needed="libgtest-dev python3-dev python3-numpy python3-pytest"
+needed="libgtest-dev libstb-dev python3-dev python3-numpy python3-pytest"
 missing=""
 command -v dpkg-query >/dev/null || needed=""  # not a Debian system: bring them yourself
 for package in $needed; do

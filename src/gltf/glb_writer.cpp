@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "gltf/gltf_material.h"
+#include "gltf/image_conversion.h"
 #include "gltf/object_geometry.h"
 #include "output/json_writer.h"
 #include "platform/file_names.h"
@@ -113,7 +114,7 @@ std::string_view kindOf(std::span<const std::uint8_t> bytes) {
   if (startsWith("GIF8")) return "a GIF image";
   if (startsWith("II*") || startsWith("MM")) return "a TIFF image";
   if (startsWith("DDS ")) return "a DDS image";
-  return "not a PNG or JPEG image";
+  return "not a PNG, JPEG, BMP, TGA or GIF image";
 }
 
 std::optional<std::vector<std::uint8_t>> readWhole(const std::string& path) {
@@ -338,10 +339,18 @@ class GlbLayout {
           report_.textureNotes.push_back(about + "cannot be read; left out");
           continue;
         }
-        const std::string_view mimeType = mimeTypeOf(*bytes);
+        std::string_view mimeType = mimeTypeOf(*bytes);
         if (mimeType.empty()) {
-          report_.textureNotes.push_back(about + std::string(kindOf(*bytes)) + ", which glTF cannot hold; left out");
-          continue;
+          // glTF holds PNG and JPEG alone: anything else is made a PNG, where it can be.
+          std::optional<std::vector<std::uint8_t>> png = pngOf(*bytes);
+          if (!png) {
+            report_.textureNotes.push_back(about + std::string(kindOf(*bytes)) +
+                                           (convertsImages() ? ", which cannot be made a PNG; left out"
+                                                             : ", which this build cannot make a PNG; left out"));
+            continue;
+          }
+          bytes = std::move(png);
+          mimeType = "image/png";
         }
         known = imageOf.emplace(map->path, images_.size()).first;
         images_.push_back({map->path, mimeType, std::move(*bytes), 0});
