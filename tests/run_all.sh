@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds and runs every test (cmake --workflow --preset default), first
 # installing from Debian's packages what the tests need and the machine lacks:
-# GoogleTest, stb (which makes BMP, TGA and GIF textures PNGs in a GLB), and for the Python package's tests Python's headers, numpy and
-# pytest. Installing needs root, or sudo.
+# GoogleTest, stb (which makes BMP, TGA and GIF textures PNGs in a GLB), and
+# for the Python package's tests Python's headers, numpy and pytest.
+# Installing needs root, or sudo.
 set -eu
 cd "$(dirname "$0")/.."
 
