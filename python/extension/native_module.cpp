@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <vector>
 
 #include "polymill/polymill.h"
 
@@ -443,6 +445,72 @@ PyObject* convertIntoFiles(PyObject*, PyObject* args) {
   return outcome;
 }
 
+// The scene (its bytes, or with `isPath` its file's name) as a GLB: to the
+// file `glb`, or with None in memory. (status, message, notes, GLB bytes or
+// None.) `textureFolder` (None: the scene file's) is where textures are looked for.
+PyObject* toGlb(PyObject*, PyObject* args) {
+  PyObject* scene = nullptr;
+  int isPath = 0;
+  PyObject* glbPath = nullptr;
+  PyObject* folder = nullptr;
+  int textures = 1;
+  if (!PyArg_ParseTuple(args, "SpOOp", &scene, &isPath, &glbPath, &folder, &textures)) {
+    return nullptr;
+  }
+  char* bytes = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(scene, &bytes, &size) != 0) {
+    return nullptr;
+  }
+  const char* glbName = glbPath == Py_None ? nullptr : fileNameOf(glbPath);
+  const char* folderName = folder == Py_None ? nullptr : fileNameOf(folder);
+  if ((glbPath != Py_None && glbName == nullptr) || (folder != Py_None && folderName == nullptr) ||
+      (isPath != 0 && fileNameOf(scene) == nullptr)) {
+    return nullptr;
+  }
+  std::vector<std::uint8_t> glb;
+  const auto collect = [](void* context, const std::uint8_t* part, std::size_t length) {
+    auto& into = *static_cast<std::vector<std::uint8_t>*>(context);
+    try {
+      into.insert(into.end(), part, part + length);
+    } catch (const std::bad_alloc&) {
+      return 1;
+    }
+    return 0;
+  };
+  const unsigned flags = textures != 0 ? 0U : static_cast<unsigned>(POLYMILL_GLB_NO_TEXTURES);
+  const RequestHandle handle;
+  // `args` holds these while the GIL is released.
+  const bool set =
+      handle.request != nullptr &&
+      (isPath != 0 ? polymill_request_set_scene_file(handle.request, bytes)
+                   : polymill_request_set_scene_bytes(handle.request, reinterpret_cast<std::uint8_t*>(bytes),
+                                                      static_cast<std::size_t>(size))) == 0 &&
+      polymill_request_set_texture_folder(handle.request, folderName) == 0 &&
+      (glbName != nullptr ? polymill_request_set_output_glb_file(handle.request, glbName, flags)
+                          : polymill_request_set_output_glb_writer(handle.request, collect, &glb, flags)) == 0;
+  if (!set) {
+    return PyErr_NoMemory();
+  }
+  PyObject* owner = runInCapsule(handle.request);
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  const auto* result = static_cast<const polymill_result*>(PyCapsule_GetPointer(owner, kResultCapsule));
+  std::size_t notesSize = 0;
+  const char* notes = polymill_result_glb_notes(result, &notesSize);
+  const int status = polymill_result_status(result);
+  PyObject* glbBytes = status == 0 && glbName == nullptr
+                           ? PyBytes_FromStringAndSize(reinterpret_cast<const char*>(glb.data()),
+                                                       static_cast<Py_ssize_t>(glb.size()))
+                           : noneReference();
+  PyObject* outcome = glbBytes == nullptr ? nullptr
+                                          : Py_BuildValue("(iNs#N)", status, messageOf(result), notes,
+                                                          static_cast<Py_ssize_t>(notesSize), glbBytes);
+  Py_DECREF(owner);
+  return outcome;
+}
+
 PyMethodDef methods[] = {
     {"convert", convertBytes, METH_VARARGS,
      "convert(scene: bytes, trace_limit: int, for_loader: bool) -> (status, trace, message, vertices, faces, "
@@ -452,6 +520,9 @@ PyMethodDef methods[] = {
     {"convert_into_files", convertIntoFiles, METH_VARARGS,
      "convert_into_files(scene: bytes, vertices: bytes, faces: bytes, mapping: bytes | None, trace: bytes, "
      "cancel: handle | None) -> (status, message, objects_json | None)"},
+    {"to_glb", toGlb, METH_VARARGS,
+     "to_glb(scene: bytes, is_path: bool, glb: bytes | None, texture_folder: bytes | None, textures: bool) -> "
+     "(status, message, notes, GLB bytes | None)"},
     {"cancel_new", cancelNew, METH_NOARGS, "cancel_new() -> a cancel handle for convert_into_files"},
     {"cancel_trigger", cancelTrigger, METH_O, "cancel_trigger(handle): stops every run given the handle"},
     {nullptr, nullptr, 0, nullptr},

@@ -3,6 +3,7 @@
     scene = polymill.load("crate.3ds")          # numpy arrays, the host's byte order
     result = polymill.convert(data)              # the command's exact bytes and trace
     polymill.convert_files(paths, "out/")        # many scenes, on every core
+    polymill.to_glb("crate.3ds", "crate.glb")    # one GLB for glTF viewers and engines
 
 Every call converts with the polymill library itself, with the GIL released:
 the same status, trace and bytes as the ``polymill`` command, for any scene,
@@ -33,12 +34,14 @@ from ._classes import (
     object_of,
     scene_bytes,
 )
+from ._glb import GlbWarning, to_glb
 from ._load import load
 
 __all__ = [
     "Bounds",
     "Conversion",
     "ConversionError",
+    "GlbWarning",
     "Material",
     "MaterialUse",
     "MaterialWarnings",
@@ -50,6 +53,7 @@ __all__ = [
     "convert_file",
     "convert_files",
     "load",
+    "to_glb",
 ]
 __version__ = "0.1.0"
 
