@@ -139,15 +139,16 @@ POLYMILL_API int polymill_request_set_output_none(polymill_request* request, int
  * materials as metallic-roughness ones; the texture maps' PNG and JPEG files,
  * found as the run finds them, embedded as they are (docs/gltf.md says it
  * all). To the named file (UTF-8), written under a name of its own beside it
- * and renamed once whole, so that a failed run leaves what was there; or
- * through `write`, which takes the bytes in order (a writer that fails fails
- * the run). A GLB that cannot be written fails the run: status -1, and the
- * message says why. The result then holds no files; polymill_result_glb_notes
- * says what the GLB left out. flags: enum polymill_glb_flags. */
+ * and renamed once whole, so that a failed run leaves what was there; through
+ * `write`, which takes the bytes in order (a writer that fails fails the
+ * run); or into the result's memory, where polymill_result_glb gives it. A GLB that cannot be written fails the run:
+ * status -1, and the message says why. The result then holds no files; polymill_result_glb_notes says what the GLB left
+ * out. flags: enum polymill_glb_flags. */
 enum polymill_glb_flags { POLYMILL_GLB_NO_TEXTURES = 1 };
 POLYMILL_API int polymill_request_set_output_glb_file(polymill_request* request, const char* path, unsigned flags);
 POLYMILL_API int polymill_request_set_output_glb_writer(polymill_request* request, polymill_write_fn write,
                                                         void* context, unsigned flags);
+POLYMILL_API int polymill_request_set_output_glb_memory(polymill_request* request, unsigned flags);
 
 /* The trace: not made at all (the default; the message that ends a failed run
  * is still given); */
@@ -397,6 +398,9 @@ POLYMILL_API const char* polymill_result_materials_json(polymill_result* result,
  * that name a vertex their object does not have or one that is not at a
  * finite place. "" when nothing was left out, or no GLB was written. */
 POLYMILL_API const char* polymill_result_glb_notes(const polymill_result* result, size_t* size);
+/* The GLB of a run asked for it in memory (polymill_request_set_output_glb_memory),
+ * `size` bytes; NULL when there is none. */
+POLYMILL_API const uint8_t* polymill_result_glb(const polymill_result* result, size_t* size);
 
 /* Which of `names` (the files a caller has at hand, such as those a user
  * chose with a scene) a map's stored file name means, looked up as the run

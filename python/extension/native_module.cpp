@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <new>
-#include <vector>
 
 #include "polymill/polymill.h"
 
@@ -468,16 +466,6 @@ PyObject* toGlb(PyObject*, PyObject* args) {
       (isPath != 0 && fileNameOf(scene) == nullptr)) {
     return nullptr;
   }
-  std::vector<std::uint8_t> glb;
-  const auto collect = [](void* context, const std::uint8_t* part, std::size_t length) {
-    auto& into = *static_cast<std::vector<std::uint8_t>*>(context);
-    try {
-      into.insert(into.end(), part, part + length);
-    } catch (const std::bad_alloc&) {
-      return 1;
-    }
-    return 0;
-  };
   const unsigned flags = textures != 0 ? 0U : static_cast<unsigned>(POLYMILL_GLB_NO_TEXTURES);
   const RequestHandle handle;
   // `args` holds these while the GIL is released.
@@ -488,7 +476,7 @@ PyObject* toGlb(PyObject*, PyObject* args) {
                                                       static_cast<std::size_t>(size))) == 0 &&
       polymill_request_set_texture_folder(handle.request, folderName) == 0 &&
       (glbName != nullptr ? polymill_request_set_output_glb_file(handle.request, glbName, flags)
-                          : polymill_request_set_output_glb_writer(handle.request, collect, &glb, flags)) == 0;
+                          : polymill_request_set_output_glb_memory(handle.request, flags)) == 0;
   if (!set) {
     return PyErr_NoMemory();
   }
@@ -500,10 +488,11 @@ PyObject* toGlb(PyObject*, PyObject* args) {
   std::size_t notesSize = 0;
   const char* notes = polymill_result_glb_notes(result, &notesSize);
   const int status = polymill_result_status(result);
-  PyObject* glbBytes = status == 0 && glbName == nullptr
-                           ? PyBytes_FromStringAndSize(reinterpret_cast<const char*>(glb.data()),
-                                                       static_cast<Py_ssize_t>(glb.size()))
-                           : noneReference();
+  std::size_t glbSize = 0;
+  const std::uint8_t* glb = polymill_result_glb(result, &glbSize);
+  PyObject* glbBytes = status == 0 && glbName == nullptr ? PyBytes_FromStringAndSize(reinterpret_cast<const char*>(glb),
+                                                                                     static_cast<Py_ssize_t>(glbSize))
+                                                         : noneReference();
   PyObject* outcome = glbBytes == nullptr ? nullptr
                                           : Py_BuildValue("(iNs#N)", status, messageOf(result), notes,
                                                           static_cast<Py_ssize_t>(notesSize), glbBytes);

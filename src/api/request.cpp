@@ -157,6 +157,15 @@ int polymill_request_set_output_glb_writer(polymill_request* request, polymill_w
   });
 }
 
+int polymill_request_set_output_glb_memory(polymill_request* request, unsigned flags) {
+  return polymill::changeRequest(request, [&](RunRequest& run) {
+    run.glbFile.clear();
+    run.glbWriter = {};
+    run.glbTextures = (flags & POLYMILL_GLB_NO_TEXTURES) == 0;
+    run.outputs = RunRequest::Outputs::glb;
+  });
+}
+
 int polymill_request_set_threads(polymill_request* request, unsigned threads) {
   if (threads == 0) {
     return polymill::refuse("a run needs at least one thread");

@@ -149,6 +149,7 @@ const char* jsonOnce(polymill_result* result, std::string polymill_result::*text
 
 const std::vector<std::int32_t> kNoMaterials;
 const std::vector<std::uint32_t> kNoFaces;
+const std::vector<std::uint8_t> kNoBytes;
 
 bool isFile(int file) { return file >= POLYMILL_VERTICES && file <= POLYMILL_MAPPING; }
 
@@ -343,6 +344,10 @@ const char* polymill_result_glb_notes(const polymill_result* result, size_t* siz
     *size = notes != nullptr ? notes->size() : 0;
   }
   return notes != nullptr ? notes->c_str() : "";
+}
+
+const uint8_t* polymill_result_glb(const polymill_result* result, size_t* size) {
+  return polymill::arrayOf(result != nullptr ? result->outcome.glb : polymill::kNoBytes, size);
 }
 
 int64_t polymill_texture_match(const char* stored, const char* const* names, size_t count, int* found) {

@@ -4,6 +4,7 @@
 #include "gltf/glb_file.h"
 #include "gltf/glb_writer.h"
 #include "platform/file_names.h"
+#include "platform/memory.h"
 
 namespace polymill {
 
@@ -53,20 +54,40 @@ bool GlbRun::refused(RunOutcome& outcome) const {
   return overwrites;
 }
 
+// Where the GLB goes when no file is named: the request's writer, or the outcome's memory.
+GlbSink GlbRun::sinkFor(RunOutcome& outcome) const {
+  const WriteCallback& writer = request_.glbWriter;
+  GlbSink sink;
+  if (writer.write != nullptr) {
+    sink.take = [&writer](std::span<const std::uint8_t> bytes) {
+      return writer.write(writer.context, bytes.data(), bytes.size()) == 0;
+    };
+    return sink;
+  }
+  // Its room is had whole before any of it is made.
+  sink.expect = [&outcome](std::uint64_t size) {
+    if (size > platform::memoryAvailable()) {
+      return false;
+    }
+    outcome.glb.reserve(static_cast<std::size_t>(size));
+    return true;
+  };
+  sink.take = [&outcome](std::span<const std::uint8_t> bytes) {
+    outcome.glb.insert(outcome.glb.end(), bytes.begin(), bytes.end());
+    return true;
+  };
+  return sink;
+}
+
 void GlbRun::write(RunOutcome& outcome) const {
   if (outcome.status == 0) {
     GlbReport report;
     const std::optional<std::string> failure =
-        request_.glbFile.empty() ? writeGlb(
-                                       outcome, request_.glbTextures,
-                                       [&](std::span<const std::uint8_t> bytes) {
-                                         const WriteCallback& writer = request_.glbWriter;
-                                         return writer.write(writer.context, bytes.data(), bytes.size()) == 0;
-                                       },
-                                       report)
+        request_.glbFile.empty() ? writeGlb(outcome, request_.glbTextures, sinkFor(outcome), report)
                                  : writeGlbFile(outcome, request_.glbTextures, request_.glbFile.c_str(), report);
     outcome.glbNotes = notesOf(report);
     if (failure) {
+      outcome.glb.clear();
       outcome.status = -1;
       outcome.glbFailure = *failure + "\n";  // the message, which the outcome holds, unlike the constant ones
     }

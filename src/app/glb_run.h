@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/run_request.h"
+#include "gltf/glb_writer.h"
 
 namespace polymill {
 
@@ -23,6 +24,8 @@ struct GlbRun {
   void write(RunOutcome& outcome) const;
 
  private:
+  GlbSink sinkFor(RunOutcome& outcome) const;
+
   RunRequest& request_;
   RunRequest::Outputs outputs_;
   ByteOrder order_;

@@ -54,7 +54,8 @@ struct RunRequest {
   // Whether the index keeps each face's material and smoothing groups, or the counts alone.
   bool faceArrays = true;
 
-  // Outputs::glb: the scene as one GLB, to the named file or, with no name, through the writer.
+  // Outputs::glb: the scene as one GLB, to the named file or, with no name,
+  // through the writer or, with none, into the outcome's memory.
   std::string glbFile;
   WriteCallback glbWriter{};
   bool glbTextures = true;
@@ -77,8 +78,9 @@ struct RunOutcome {
   std::vector<Object> objects;
   SceneMaterials materials;  // with the objects
 
-  std::string glbNotes;    // what a GLB left out, a line each
-  std::string glbFailure;  // why a GLB was not written: the run's message, in place of `message`
+  std::vector<std::uint8_t> glb;  // a GLB asked for in memory
+  std::string glbNotes;           // what a GLB left out, a line each
+  std::string glbFailure;         // why a GLB was not written: the run's message, in place of `message`
 };
 
 }  // namespace polymill

@@ -11,7 +11,8 @@ namespace polymill {
 namespace {
 
 std::optional<std::string> writeTo(std::FILE* file, const RunOutcome& run, bool textures, GlbReport& report) {
-  const GlbSink sink = [file](std::span<const std::uint8_t> bytes) {
+  GlbSink sink;
+  sink.take = [file](std::span<const std::uint8_t> bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   };
   std::optional<std::string> failure = writeGlb(run, textures, sink, report);

@@ -153,7 +153,7 @@ class LittleEndianOut {
   void f32(float value) { u32(std::bit_cast<std::uint32_t>(value)); }
   void raw(std::span<const std::uint8_t> bytes) {
     flush();
-    ok_ = ok_ && sink_(bytes);
+    ok_ = ok_ && sink_.take(bytes);
     written_ += bytes.size();
   }
   void padTo4(std::uint8_t with) {
@@ -176,7 +176,7 @@ class LittleEndianOut {
   }
   void flush() {
     if (!bytes_.empty()) {
-      ok_ = ok_ && sink_(bytes_);
+      ok_ = ok_ && sink_.take(bytes_);
       written_ += bytes_.size();
       bytes_.clear();
     }
@@ -635,6 +635,9 @@ std::optional<std::string> writeGlb(const RunOutcome& run, bool textures, const 
   const std::uint64_t total = 12 + 8 + jsonChunk + binChunk;
   if (total > kLargestGlb) {
     return "the scene is too large for one GLB file (4 GiB)";
+  }
+  if (!sink.expect(total)) {
+    return "not enough memory for the GLB";
   }
   LittleEndianOut out(sink);
   out.u32(kGlbMagic);

@@ -11,8 +11,12 @@
 
 namespace polymill {
 
-// Takes the GLB's bytes in order; false when they could not be written.
-using GlbSink = std::function<bool(std::span<const std::uint8_t>)>;
+// Where a GLB goes: told its size first (false: there is no room for it),
+// then given its bytes in order (false: they could not be written).
+struct GlbSink {
+  std::function<bool(std::uint64_t)> expect = [](std::uint64_t) { return true; };
+  std::function<bool(std::span<const std::uint8_t>)> take;
+};
 
 // What a GLB left out of the scene.
 struct GlbReport {
