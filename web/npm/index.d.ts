@@ -83,6 +83,33 @@ export interface MaterialUse {
 /** Converts a 3DS scene held in memory. Safe for untrusted input. */
 export function convert(scene: Uint8Array): Promise<Conversion>;
 
+/** A texture file at hand, under its own name. */
+export interface TextureFile {
+  name: string;
+  bytes: Uint8Array;
+}
+
+export interface GlbOptions {
+  /** The texture files at hand (those a user chose with the scene, say), matched to the maps' stored names. */
+  textures?: TextureFile[];
+  /** False: no texture embedded; the materials keep their colours. */
+  embedTextures?: boolean;
+}
+
+export interface Glb {
+  /** 0, or -1 for a scene polymill refuses or a GLB that could not be made. */
+  status: number;
+  /** The binary glTF 2.0 file, as polymill-glb writes it; null when status is -1. */
+  glb: Uint8Array | null;
+  /** What the GLB left out, a line each: textures not embedded, faces that name no vertex. */
+  notes: string[];
+  /** Why the run failed; "" when it did not. */
+  message: string;
+}
+
+/** The scene as one binary glTF 2.0 file (GLB), for glTF viewers and engines. */
+export function toGlb(scene: Uint8Array, options?: GlbOptions): Promise<Glb>;
+
 /** One object of the scene, in file order, as a loader indexes the files. */
 export interface SceneObject {
   /** The object's name, or null for lists met before any object. */

@@ -105,6 +105,22 @@ export const hostFiles = {
       close: () => guarded(() => fs.closeSync(fd)),
     };
   },
+
+  rename(from, to) {
+    try {
+      fs.renameSync(hostPath(from), hostPath(to));
+    } catch (error) {
+      throw failure(error);
+    }
+  },
+
+  remove(name) {
+    try {
+      fs.unlinkSync(hostPath(name));
+    } catch (error) {
+      throw failure(error);
+    }
+  },
 };
 
 // What the module reads of the host to know how much memory the process may

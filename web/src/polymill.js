@@ -5,7 +5,7 @@
 // file, and the status, the trace, the files and the object index come back
 // out.
 import { blobFiles, piecesOf } from './blob_files.js';
-import { ERRNO, FileSystemError, Wasi } from './wasi.js';
+import { ERRNO, FILETYPE, FileSystemError, Wasi } from './wasi.js';
 
 // The library's C API, as the module exports it: a request described by its
 // setters, run once, and its result read through its functions. Pointers and
@@ -14,6 +14,7 @@ const FILES = { vertices: 0, faces: 1, mapping: 2 };
 const BIG_ENDIAN = 0;
 const HOST_ORDER = 1; // WebAssembly's memory is little-endian: typed arrays read the values in place
 const WHOLE_TRACE = 0xffffffffffffffffn;
+const GLB_NO_TEXTURES = 1;
 // polymill_object as the module lays it out: six 64-bit counts, then min and
 // max as floats, the name's address and size and the flags, each 32 bits.
 const OBJECT = { counts: 0, min: 48, max: 60, name: 72, nameSize: 76, flags: 80, axes: 84 };
@@ -397,6 +398,106 @@ export function matchTextures(module, materials, names) {
     ),
   );
   return matches;
+}
+
+// Where a GLB's run finds the texture files at hand: a folder of the module's
+// own, each file under the last part of the name a map stores, which the
+// library looks up there whatever folder the name held; every other name is
+// looked up in `base`.
+const TEXTURE_FOLDER = '/textures';
+
+function textureFiles(byPath, base) {
+  return {
+    stat: (path, follow) => {
+      const bytes = byPath.get(path);
+      return bytes ? { device: 1, inode: 1, type: FILETYPE.regularFile, size: bytes.length } : base.stat(path, follow);
+    },
+    readlink: (path) => (byPath.has(path) ? null : base.readlink(path)),
+    open(path, mode) {
+      const bytes = byPath.get(path);
+      if (!bytes) return base.open(path, mode);
+      if (mode.write) throw new FileSystemError(ERRNO.badf);
+      return {
+        type: FILETYPE.regularFile,
+        size: () => bytes.length,
+        read(into, position) {
+          const part = bytes.subarray(Math.min(position, bytes.length), Math.min(position + into.length, bytes.length));
+          into.set(part);
+          return part.length;
+        },
+        write() {
+          throw new FileSystemError(ERRNO.badf);
+        },
+        close() {},
+      };
+    },
+  };
+}
+
+// The texture files a scene's maps name among `textures` ([{name, bytes}],
+// the files at hand), matched as the library matches names in a folder, by
+// their place in the texture folder.
+function texturesByPath(module, scene, textures, memoryFiles) {
+  if (textures.length === 0) return new Map();
+  const placed = instanceFor(module, scene.length, memoryFiles);
+  placed.sceneBytes.set(scene);
+  const { materials } = ranOn(
+    placed,
+    (api, request) => {
+      api.polymill_request_set_output_none(request, 1);
+      api.polymill_request_set_face_arrays(request, 0);
+    },
+    (api, result) => {
+      const read = materialsOf(api, result);
+      api.polymill_result_free(result);
+      return read;
+    },
+  );
+  const matches = matchTextures(module, materials, textures.map(({ name }) => name));
+  const byPath = new Map();
+  materials.forEach((material, m) => {
+    const { file } = matches[m].texture ?? { file: -1 };
+    if (file >= 0) byPath.set(`${TEXTURE_FOLDER}/${material.maps.texture.file.split(/[\\/:]/).pop()}`, textures[file].bytes);
+  });
+  return byPath;
+}
+
+// The scene (a Uint8Array) as one GLB, as polymill-glb writes it (see the
+// library's docs/gltf.md): {status, glb (a Uint8Array, or null), notes (what
+// it left out, a line each), message (why it failed)}. textures: the texture
+// files at hand, [{name, bytes}], such as those a user chose with the scene;
+// embedTextures false embeds none.
+export function toGlb(module, scene, { textures = [], embedTextures = true } = {}, memoryFiles = noFiles) {
+  const byPath = embedTextures ? texturesByPath(module, scene, textures, memoryFiles) : new Map();
+  const placed = instanceFor(module, scene.length, textureFiles(byPath, memoryFiles));
+  placed.sceneBytes.set(scene);
+  const api = apiOf(placed.wasi, placed.instance);
+  const folder = new TextEncoder().encode(`${TEXTURE_FOLDER}\0`);
+  const folderAt = api.polymill_buffer_new(folder.length);
+  if (folderAt === 0) throw new RangeError("the module's memory cannot hold a folder's name");
+  new Uint8Array(api.memory.buffer, folderAt, folder.length).set(folder);
+  const request = requestOf(api, (made) => {
+    placedScene(api, made, placed);
+    api.polymill_request_set_texture_folder(made, folderAt);
+    api.polymill_request_set_output_glb_memory(made, embedTextures ? 0 : GLB_NO_TEXTURES);
+  });
+  api.polymill_buffer_free(folderAt);
+  const result = api.polymill_run(request);
+  api.polymill_request_free(request);
+  // Sizes come back through a word of the module's; each view is taken after the calls that may grow its memory.
+  const sizeAt = api.polymill_buffer_new(4);
+  if (sizeAt === 0) throw new RangeError("the module's memory cannot hold a size");
+  const bytesOf = (call) => {
+    const at = api[call](result, sizeAt);
+    return at === 0 ? null : new Uint8Array(api.memory.buffer, at, new DataView(api.memory.buffer).getUint32(sizeAt, true));
+  };
+  const glb = bytesOf('polymill_result_glb')?.slice() ?? null;
+  const decoder = new TextDecoder();
+  const notes = decoder.decode(bytesOf('polymill_result_glb_notes'));
+  const message = decoder.decode(bytesOf('polymill_result_message'));
+  const status = api.polymill_result_status(result);
+  api.polymill_result_free(result);
+  return { status, glb, notes: notes.split('\n').filter((line) => line !== ''), message: message.trim() };
 }
 
 // A Blob (a File the user chose) placed in a fresh instance's memory, read

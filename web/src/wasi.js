@@ -3,7 +3,7 @@
 // caller provides (in memory on the page, the host's own under node). Every
 // call answers with a WASI error number; nothing else leaves the module.
 
-const ERRNO = { success: 0, badf: 8, exist: 20, inval: 28, io: 29, isdir: 31, noent: 44, nospc: 51, notdir: 54, pipe: 64, spipe: 70 };
+const ERRNO = { success: 0, badf: 8, exist: 20, inval: 28, io: 29, isdir: 31, noent: 44, nospc: 51, notdir: 54, pipe: 64, rofs: 69, spipe: 70 };
 const FILETYPE = { unknown: 0, blockDevice: 1, characterDevice: 2, directory: 3, regularFile: 4, socketStream: 6, symbolicLink: 7 };
 const OFLAGS = { create: 1, directory: 2, exclusive: 4, truncate: 8 };
 const LOOKUP_FOLLOW = 1;
@@ -113,7 +113,7 @@ export class Wasi {
     const names = [
       'args_get', 'args_sizes_get', 'clock_time_get', 'fd_close', 'fd_fdstat_get', 'fd_fdstat_set_flags', 'fd_filestat_get', 'fd_prestat_get',
       'fd_prestat_dir_name', 'fd_read', 'fd_seek', 'fd_write', 'path_filestat_get', 'path_open', 'path_readlink',
-      'proc_exit',
+      'path_remove_directory', 'path_rename', 'path_unlink_file', 'proc_exit',
     ];
     return { wasi_snapshot_preview1: Object.fromEntries(names.map((name) => [name, call(name)])) };
   }
@@ -190,6 +190,31 @@ export class Wasi {
       this.files.set(fd, { handle, position: 0 });
       this.view().setUint32(fdPointer, fd, true);
     });
+  }
+
+  // A file written under a name of its own takes its name once whole (a GLB):
+  // where the file system can rename and remove, else refused as a read-only one would.
+  path_rename(fromFd, fromPointer, fromLength, toFd, toPointer, toLength) {
+    if (fromFd !== ROOT_FD || toFd !== ROOT_FD) return ERRNO.badf;
+    const [from, to] = [this.path(fromPointer, fromLength), this.path(toPointer, toLength)];
+    return this.attempt(() => {
+      if (!this.fileSystem.rename) throw new FileSystemError(ERRNO.rofs);
+      this.fileSystem.rename(from, to);
+    });
+  }
+
+  path_unlink_file(dirFd, pathPointer, pathLength) {
+    if (dirFd !== ROOT_FD) return ERRNO.badf;
+    const path = this.path(pathPointer, pathLength);
+    return this.attempt(() => {
+      if (!this.fileSystem.remove) throw new FileSystemError(ERRNO.rofs);
+      this.fileSystem.remove(path);
+    });
+  }
+
+  // polymill removes files only: a folder is never removed.
+  path_remove_directory() {
+    return ERRNO.notdir;
   }
 
   fd_close(fd) {
