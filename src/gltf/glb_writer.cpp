@@ -123,10 +123,14 @@ std::optional<std::vector<std::uint8_t>> readWhole(const std::string& path) {
   if (!file) {
     return std::nullopt;
   }
+  // Read into the vector itself, a block at a time: a block on the stack would not fit a module's.
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
   std::vector<std::uint8_t> bytes;
-  std::array<std::uint8_t, 1 << 16> block{};
-  for (std::size_t got = 0; (got = std::fread(block.data(), 1, block.size(), file.get())) > 0;) {
-    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+  for (std::size_t got = kBlock; got == kBlock;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kBlock);
+    got = std::fread(bytes.data() + had, 1, kBlock, file.get());
+    bytes.resize(had + got);
   }
   if (std::ferror(file.get()) != 0) {
     return std::nullopt;

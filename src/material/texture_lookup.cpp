@@ -48,9 +48,14 @@ TextureMatch matchTexture(std::string_view stored, std::span<const std::string> 
   if (name.empty()) {
     return match;
   }
+  // A folder that lists nothing (a WebAssembly module's host lists none) is
+  // asked for each name as it stands: other case is then not found.
+  const auto present = [&](std::string_view wanted) {
+    return names.empty() ? isFile(std::string(wanted)) : find(names, wanted, false) != nullptr;
+  };
   if (!match.outside) {
     const bool inSubfolder = name.find('/') != std::string::npos;
-    if (inSubfolder ? isFile(name) : find(names, name, false) != nullptr) {
+    if (inSubfolder ? isFile(name) : present(name)) {
       return {TextureFound::asStored, false, name};
     }
     if (const std::string* other = inSubfolder ? nullptr : find(names, name, true)) {
@@ -58,6 +63,9 @@ TextureMatch matchTexture(std::string_view stored, std::span<const std::string> 
     }
   }
   const std::string_view last = std::string_view(name).substr(name.find_last_of("/:") + 1);
+  if (names.empty() && !last.empty() && present(last)) {
+    return {TextureFound::lastPart, match.outside, std::string(last)};
+  }
   for (const bool ignoringCase : {false, true}) {
     if (const std::string* found = last.empty() ? nullptr : find(names, last, ignoringCase)) {
       match.found = TextureFound::lastPart;
