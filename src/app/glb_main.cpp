@@ -20,11 +20,16 @@ constexpr int kFailure = -1;  // as polymill's
 
 constexpr std::string_view kUsage = "usage: polymill-glb [--no-textures] infile.3ds outfile.glb\n";
 
+// The message on a line of its own: polymill's start a line of its trace.
 int failWith(std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  if (message.empty() || message.back() != '\n') {
-    std::fputc('\n', stderr);
+  while (!message.empty() && (message.front() == '\n' || message.front() == ' ')) {
+    message.remove_prefix(1);
   }
+  while (!message.empty() && message.back() == '\n') {
+    message.remove_suffix(1);
+  }
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
   return kFailure;
 }
 

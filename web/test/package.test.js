@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { nativeObjects, runNative, scratch, testScenes } from './support.js';
+import { nativeObjects, paths, runNative, scratch, testScenes } from './support.js';
 
 const tarball = process.env.POLYMILL_NPM_TARBALL;
 const folder = scratch();
@@ -14,6 +14,7 @@ execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', tarball]
 const installed = path.join(folder, 'node_modules', 'polymill');
 const command = path.join(folder, 'node_modules', '.bin', 'polymill');
 const objectsCommand = path.join(folder, 'node_modules', '.bin', 'polymill-objects');
+const glbCommand = path.join(folder, 'node_modules', '.bin', 'polymill-glb');
 
 // The command on a scene given by name, or through a shell's pipe as /dev/stdin.
 function runInstalled(scene, { piped = false } = {}) {
@@ -52,6 +53,30 @@ test('the installed command and convert() give the native bytes, by name and thr
     assert.ok(Array.isArray(materials) && typeof materialWarnings.malformedChunks === 'number', name);
     assert.ok(facesByMaterial === null || facesByMaterial.length === faceMaterials.length, name);
   }
+});
+
+test('the installed polymill-glb and toGlb() give the native GLB, textures and notes alike', async () => {
+  const { toGlb } = await import(pathToFileURL(path.join(installed, 'index.js')));
+  const textured = path.join(paths.root, 'examples', 'textured');
+  const work = scratch();
+  const run = (program, words) => spawnSync(program, words, { encoding: 'latin1' });
+  const scenes = [...testScenes().map(([name, bytes]) => [name, bytes, []]), ...['jeep1.3ds', 'mar_rifle.3ds', 'cubes_with_alpha.3DS'].map(
+    (name) => [name, new Uint8Array(fs.readFileSync(path.join(textured, name))), fs.readdirSync(textured)],
+  )];
+  for (const [name, bytes, folderFiles] of scenes) {
+    const scene = folderFiles.length > 0 ? path.join(textured, name) : path.join(work, 'scene.3ds');
+    if (folderFiles.length === 0) fs.writeFileSync(scene, bytes);
+    const outputs = ['native.glb', 'npm.glb'].map((file) => path.join(work, file));
+    outputs.forEach((file) => fs.rmSync(file, { force: true }));
+    const native = run(paths.glbProgram, [scene, outputs[0]]);
+    const npm = run(glbCommand, [scene, outputs[1]]);
+    const glbOf = (file) => (fs.existsSync(file) ? new Uint8Array(fs.readFileSync(file)) : null);
+    assert.deepEqual([npm.status, npm.stderr, glbOf(outputs[1])], [native.status, native.stderr, glbOf(outputs[0])], name);
+    const textures = folderFiles.map((file) => ({ name: file, bytes: new Uint8Array(fs.readFileSync(path.join(textured, file))) }));
+    const api = await toGlb(bytes, { textures });
+    assert.deepEqual([api.status === 0 ? 0 : 255, api.glb], [native.status, glbOf(outputs[0])], `${name}, toGlb()`);
+  }
+  fs.rmSync(work, { recursive: true });
 });
 
 test('the usage message names the README that npm installed', () => {

@@ -14,6 +14,7 @@ export const paths = {
   wasm: path.resolve(process.env.POLYMILL_WASM ?? path.join(root, 'build/web/polymill.wasm')),
   program: path.join(native, 'polymill'),
   objectsProgram: path.join(native, 'polymill-objects'),
+  glbProgram: path.join(native, 'polymill-glb'),
   makeScene: path.join(native, 'tests/support/make_test_scene'),
 };
 
