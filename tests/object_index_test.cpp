@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/objects_json.h"
-#include "output/json_writer.h"
 #include "chunk/chunk_kinds.h"
+#include "output/json_writer.h"
 #include "platform/memory.h"
 #include "polymill/polymill.h"
 #include "scenes.h"

@@ -165,8 +165,9 @@ function save(bytes, name) {
 // What a download button offers: its size, and the bytes when it is clicked.
 const inHand = (bytes) => bytes && { size: bytes.length, bytes: async () => bytes };
 
-// files: the trace, vertices, faces and mapping, each offered or null.
-function offerDownloads(files, objects, base) {
+// files: the trace, vertices, faces and mapping, each offered or null; glb:
+// the scene as one GLB, made when it is asked for (its size unknown till then), or null.
+function offerDownloads(files, objects, base, glb = null) {
   const index = objects && new TextEncoder().encode(`${JSON.stringify(objects, null, 1)}\n`);
   const offers = [
     ['saveVertices', files.vertices, `${base}.vertices`],
@@ -174,11 +175,12 @@ function offerDownloads(files, objects, base) {
     ['saveMapping', files.mapping, `${base}.mapping`],
     ['saveObjects', inHand(index), `${base}.objects.json`],
     ['saveTrace', files.trace, `${base}.trace.txt`],
+    ['saveGlb', glb, `${base}.glb`],
   ];
   for (const [id, offer, name] of offers) {
     const button = $(id);
     button.hidden = offer === null;
-    button.textContent = `${name} (${number(offer?.size ?? 0)} bytes)`;
+    button.textContent = offer?.size === undefined ? `${name} (glTF, for 3D viewers)` : `${name} (${number(offer.size)} bytes)`;
     button.onclick = async () => {
       try {
         save(await offer.bytes(), name);
@@ -188,6 +190,26 @@ function offerDownloads(files, objects, base) {
     };
   }
   $('downloads').hidden = false;
+}
+
+// The scene as one GLB, made by a worker of its own when the button is
+// clicked, with the texture files chosen with it; what it left out is said.
+function glbOffer(file, textureFiles) {
+  return {
+    bytes: async () => {
+      setStatus(`Making ${file.name}'s GLB…`);
+      const maker = startWorker();
+      try {
+        const { status, glb, notes, message } = await maker.ask({ glb: { scene: file, textures: textureFiles } });
+        if (status !== 0) throw new Error(message);
+        const left = notes.length === 0 ? '' : ` It leaves out: ${notes.join('; ')}.`;
+        setStatus(`The GLB of ${file.name} is made (${number(glb.length)} bytes).${left}`, 'completed');
+        return glb;
+      } finally {
+        maker.stop();
+      }
+    },
+  };
 }
 
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -276,7 +298,7 @@ async function convertFile(file, textureFiles = []) {
       showTrace(result.traceHead, result.sizes.trace);
       const files = Object.fromEntries(Object.entries(result.sizes).map(([part, size]) =>
         [part, size === null ? null : { size, bytes: () => tables.ask({ part, of: result.conversion }) }]));
-      offerDownloads(files, result.objects, base);
+      offerDownloads(files, result.objects, base, glbOffer(file, textureFiles));
       await showView(file, turn, viewArrays, totals, textureFiles);
     } else {
       showTrace(result.trace, result.trace.length);

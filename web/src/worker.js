@@ -6,7 +6,7 @@
 // so that a download asks it for the command's bytes of that part only then;
 // one for the view, whose arrays the library gives in the host's order and
 // which goes, with all its memory, once they are handed over.
-import { convert, matchTextures, stepsOf } from './polymill.js';
+import { convert, matchTextures, stepsOf, toGlb } from './polymill.js';
 import { summarize } from './summary.js';
 
 /* global POLYMILL_WASM_BASE64 */
@@ -70,9 +70,24 @@ function sendTextures(id, { materials, names }) {
   self.postMessage({ id, result: matchTextures(module, materials, names), last: true });
 }
 
-self.onmessage = async ({ data: { id, scene, purpose, part, of, textures } }) => {
+// The scene the user chose as one GLB, with the texture files chosen with it;
+// a texture file is read only when a material's map names it.
+async function sendGlb(id, { scene, textures }) {
+  const bytes = new Uint8Array(await scene.arrayBuffer());
+  const files = textures.map((file) => ({
+    name: file.name,
+    get bytes() {
+      return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
+    },
+  }));
+  const made = toGlb(module, bytes, { textures: files });
+  self.postMessage({ id, result: made, last: true }, buffersOf(made.glb));
+}
+
+self.onmessage = async ({ data: { id, scene, purpose, part, of, textures, glb } }) => {
   try {
-    if (textures) sendTextures(id, textures);
+    if (glb) await sendGlb(id, glb);
+    else if (textures) sendTextures(id, textures);
     else await (part ? sendPart(id, part, of) : convertScene(id, scene, purpose));
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error), last: true });

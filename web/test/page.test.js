@@ -4,6 +4,7 @@
 // native program's own output, the 3D view looked at in a screenshot; and the
 // same conversion through window.polymill.convert.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -269,4 +270,23 @@ test("a scene chosen with its texture files is drawn with them; alone, the table
   let differing = 0;
   for (let i = 0; i < textured.length; i += 4) differing += Math.abs(textured[i] - checkered[i]) > 40 ? 1 : 0;
   assert.ok(differing > 0.05 * (textured.length / 4), `only ${differing} pixels differ between the textures and the checker`);
+});
+
+test('"Download .glb" gives the native polymill-glb bytes, with the texture files chosen with the scene', async () => {
+  const folder = path.join(paths.root, 'examples/textured');
+  const work = scratch();
+  chosen.push(work);
+  for (const [scene, textures] of [['test1.3ds', ['IMAGE1.jpg', 'CWALL02.jpg', 'IMAGE2.jpg']], ['mar_rifle.3ds', ['m_rifl.bmp']], ['jeep1.3ds', []]]) {
+    // The native command looks in the scene's folder: one holding the chosen files alone.
+    const alone = fs.mkdtempSync(path.join(work, 'scene-'));
+    for (const file of [scene, ...textures]) fs.copyFileSync(path.join(folder, file), path.join(alone, file));
+    const expected = path.join(work, `${scene}.glb`);
+    execFileSync(paths.glbProgram, [path.join(alone, scene), expected], { stdio: 'ignore' });
+    await page.close();
+    page = await openPage();
+    assert.equal((await chooseFiles([scene, ...textures].map((file) => path.join(alone, file)))).kind, 'completed', scene);
+    const base = scene.replace(/\.[^.]*$/, '');
+    assert.deepEqual(await download('saveGlb', `${base}.glb`), new Uint8Array(fs.readFileSync(expected)), scene);
+    assert.match(await page.$eval('#status', (status) => status.textContent), /GLB .* is made/, scene);
+  }
 });
