@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# What writing a GLB costs beside writing the files: polymill-glb against
+# polymill (its three files and its trace to a file), taking turns, on
+# run_benchmark.sh's 330 MB scene (200 objects, every face in a material
+# group, random smoothing groups, so that most corners split), with
+# polymill-glb's peak memory and the GLB's size. Not part of the suite.
+#   bench/glb_benchmark.sh BUILD [WORK_DIR] [ROUNDS]
+# BUILD is a bench preset's folder (cmake --workflow --preset bench); the
+# median of ROUNDS (default 5) counts.
+set -euo pipefail
+build=$1
+work=${2:-$build/bench-data}
+rounds=${3:-5}
+mkdir -p "$work"
+scene=$work/scene-330MB.3ds
+[ -f "$scene" ] || "$build/bench/make_scene" 200 40000 60000 40000 "$scene"
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
+command_times="" glb_times=""
+for round in $(seq "$rounds"); do
+  command_times+=" $(time_run sh -c "'$build/polymill' '$scene' '$work/out.v' '$work/out.f' '$work/out.m' > '$work/out.trace'")"
+  glb_times+=" $(time_run "$build/polymill-glb" "$scene" "$work/out.glb")"
+  echo "round $round of $rounds" >&2
+done
+"$build/polymill-glb" "$scene" "$work/out.glb"
+glb_mb=$(du -m --apparent-size "$work/out.glb" | cut -f1)
+rm -f "$work/out.glb"
+peak=$(peak_mb "$build/polymill-glb" "$scene" "$work/out.glb")
+rm -f "$work"/out.*
+scene_mb=$(du -m --apparent-size "$scene" | cut -f1)
+# shellcheck disable=SC2086  # the times are words
+command_s=$(median_seconds $command_times) glb_s=$(median_seconds $glb_times)
+printf '%-48s %10s\n' "330 MB scene ($scene_mb MB), medians of $rounds rounds" seconds
+printf '%-48s %10s\n' "polymill: three files and the trace to a file" "$command_s"
+printf '%-48s %10s\n' "polymill-glb: the GLB ($glb_mb MB)" "$glb_s"
+printf '%-48s %10.2f\n' "ratio" "$(awk -v a="$glb_s" -v b="$command_s" 'BEGIN { print a / b }')"
+printf '%-48s %10s\n' "polymill-glb peak memory (MB)" "$peak"
