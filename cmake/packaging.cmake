@@ -75,7 +75,8 @@ endif()
 # The usage message points to this README, found from the program's own place;
 # what it links to lies beside it as in the source tree.
 install(FILES README.md CONTRIBUTING.md docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
-install(FILES docs/page.md docs/node.md docs/library.md docs/python.md docs/speed.md docs/hostile-files.md docs/materials.md docs/page.png
+install(FILES docs/page.md docs/node.md docs/library.md docs/python.md docs/speed.md docs/hostile-files.md docs/materials.md
+              docs/gltf.md docs/page.png docs/gltf.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT Runtime)
 install(DIRECTORY examples/loaders examples/dask_batch DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Runtime)
 # Each Debian package carries its own copyright and changelog.
