@@ -382,6 +382,16 @@ TEST(GlbFile, OnlyAWholeGlbTakesItsName) {
   EXPECT_FALSE(std::filesystem::exists(fsPath(glb + ".partial")));
   EXPECT_EQ(runTo(folder.path("none/scene.glb")).first, -1);
   EXPECT_EQ(runTo(sceneFile), std::make_pair(-1, std::string("Output file is the same as the input file\n")));
+  // A link is written through, never replaced by a file of its own (a link such as /dev/stdout least of all).
+  std::error_code noLinks;
+  const std::string target = folder.path("target.glb");
+  const std::string link = folder.path("link.glb");
+  std::filesystem::create_symlink(fsPath(target), fsPath(link), noLinks);
+  if (!noLinks) {
+    EXPECT_EQ(runTo(link).first, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(fsPath(link)));
+    EXPECT_EQ(readFile(target), readFile(glb));
+  }
   EXPECT_EQ(readFile(sceneFile), squareScene({}));
   if (const char* full = fullDevice()) {
     EXPECT_EQ(runTo(full).first, -1);

@@ -1,5 +1,7 @@
 #include "app/glb_run.h"
 
+#include <algorithm>
+
 #include "app/driver.h"
 #include "gltf/glb_file.h"
 #include "gltf/glb_writer.h"
@@ -64,16 +66,21 @@ GlbSink GlbRun::sinkFor(RunOutcome& outcome) const {
     };
     return sink;
   }
-  // Its room is had whole before any of it is made.
-  sink.expect = [&outcome](std::uint64_t size) {
-    if (size > platform::memoryAvailable()) {
-      return false;
+  // Its room grows by doubling, each time only where the process has that much to give.
+  sink.take = [&outcome](std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t>& glb = outcome.glb;
+    if (glb.size() + bytes.size() > glb.capacity()) {
+      const std::size_t room = std::max(2 * glb.capacity(), glb.size() + bytes.size());
+      if (room > platform::memoryAvailable()) {
+        return false;
+      }
+      glb.reserve(room);
     }
-    outcome.glb.reserve(static_cast<std::size_t>(size));
+    glb.insert(glb.end(), bytes.begin(), bytes.end());
     return true;
   };
-  sink.take = [&outcome](std::span<const std::uint8_t> bytes) {
-    outcome.glb.insert(outcome.glb.end(), bytes.begin(), bytes.end());
+  sink.patch = [&outcome](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), outcome.glb.begin() + static_cast<std::ptrdiff_t>(at));
     return true;
   };
   return sink;

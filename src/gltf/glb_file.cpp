@@ -5,16 +5,25 @@
 #include <cstring>
 
 #include "platform/file_names.h"
+#include "platform/positioning.h"
 
 namespace polymill {
 
 namespace {
 
-std::optional<std::string> writeTo(std::FILE* file, const RunOutcome& run, bool textures, GlbReport& report) {
+// A file of our own (`positioned`) is written again where the GLB's headers go.
+std::optional<std::string> writeTo(std::FILE* file, bool positioned, const RunOutcome& run, bool textures,
+                                   GlbReport& report) {
   GlbSink sink;
   sink.take = [file](std::span<const std::uint8_t> bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   };
+  if (positioned) {
+    sink.patch = [file](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+      return std::fflush(file) == 0 && platform::seekFile(file, at) &&
+             std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    };
+  }
   std::optional<std::string> failure = writeGlb(run, textures, sink, report);
   if (!failure && std::fflush(file) != 0) {
     failure = std::string("the GLB could not be written: ") + std::strerror(errno);
@@ -25,13 +34,13 @@ std::optional<std::string> writeTo(std::FILE* file, const RunOutcome& run, bool 
 }  // namespace
 
 std::optional<std::string> writeGlbFile(const RunOutcome& run, bool textures, const char* path, GlbReport& report) {
-  const bool aside = platform::isRegularOrAbsent(path);
+  const bool aside = platform::isPlainFileOrAbsent(path);
   const std::string written = aside ? std::string(path) + ".partial" : std::string(path);
   std::FILE* file = platform::openFile(written.c_str(), platform::FileMode::write);
   if (file == nullptr) {
     return "the GLB file cannot be created: " + written + ": " + std::strerror(errno);
   }
-  std::optional<std::string> failure = writeTo(file, run, textures, report);
+  std::optional<std::string> failure = writeTo(file, aside, run, textures, report);
   if (std::fclose(file) != 0 && !failure) {
     failure = std::string("the GLB could not be written: ") + std::strerror(errno);
   }

@@ -11,11 +11,14 @@
 
 namespace polymill {
 
-// Where a GLB goes: told its size first (false: there is no room for it),
-// then given its bytes in order (false: they could not be written).
+// Where a GLB goes: given its bytes in order (false: they could not be
+// written). A sink that can be written again at an offset (a file, memory)
+// has `patch`, and the GLB is then made in one pass; one that cannot is told
+// the GLB's size first (`expect`; false: there is no room for it).
 struct GlbSink {
   std::function<bool(std::uint64_t)> expect = [](std::uint64_t) { return true; };
   std::function<bool(std::span<const std::uint8_t>)> take;
+  std::function<bool(std::uint64_t, std::span<const std::uint8_t>)> patch = {};
 };
 
 // What a GLB left out of the scene.
@@ -28,9 +31,8 @@ struct GlbReport {
 // as one binary glTF 2.0 file: a node per object under a root that turns the
 // scene upright, a primitive per material an object's faces use, the
 // materials as metallic-roughness ones and, with `textures`, the PNG and
-// JPEG texture files found embedded as they are. An object's geometry is made
-// twice, once to size the file and once to write it, so that no more than
-// one object's is held at a time. Gives why it failed, or nothing.
+// JPEG texture files found embedded as they are, others made PNGs. No more
+// than one object's geometry is held at a time. Gives why it failed, or nothing.
 std::optional<std::string> writeGlb(const RunOutcome& run, bool textures, const GlbSink& sink, GlbReport& report);
 
 }  // namespace polymill

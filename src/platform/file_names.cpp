@@ -138,6 +138,12 @@ bool isRegularOrAbsent(const char* name) {
   return regular;
 }
 
+bool isPlainFileOrAbsent(const char* name) {
+  const DWORD attributes = GetFileAttributesW(wideOf(name).c_str());
+  const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return !link && isRegularOrAbsent(name);
+}
+
 #else
 
 std::FILE* openFile(const char* name, FileMode mode) { return std::fopen(name, mode == FileMode::read ? "rb" : "wb"); }
@@ -229,6 +235,14 @@ bool isFolder(const char* name) {
 bool isRegularOrAbsent(const char* name) {
   struct stat status {};
   if (::stat(name, &status) != 0) {
+    return errno == ENOENT || errno == ENOTDIR;
+  }
+  return S_ISREG(status.st_mode);
+}
+
+bool isPlainFileOrAbsent(const char* name) {
+  struct stat status {};
+  if (::lstat(name, &status) != 0) {
     return errno == ENOENT || errno == ENOTDIR;
   }
   return S_ISREG(status.st_mode);

@@ -41,6 +41,10 @@ bool sameFile(const char* first, const char* second);
 // false for devices, pipes and folders.
 bool isRegularOrAbsent(const char* name);
 
+// True when the name is a regular file that is no link, or nothing yet: a
+// file that may be written under another name and renamed over it.
+bool isPlainFileOrAbsent(const char* name);
+
 // Where the running program's own file is, or an empty path where the system
 // gives no way to know.
 std::filesystem::path executablePath();

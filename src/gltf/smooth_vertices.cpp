@@ -1,0 +1,186 @@
+#include "gltf/smooth_vertices.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace polymill {
+
+namespace {
+
+using Vector = std::array<float, 3>;
+
+Vector minus(const Vector& a, const Vector& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+Vector cross(const Vector& a, const Vector& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+void add(Vector& sum, const Vector& part) {
+  sum[0] += part[0];
+  sum[1] += part[1];
+  sum[2] += part[2];
+}
+
+// Of length 1: a sum with no direction (faces of no area) has the scene's up.
+Vector unitOrUp(const Vector& v) {
+  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(length > 0) || !std::isfinite(length)) {
+    return {0, 0, 1};
+  }
+  return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+// The kinds of faces that meet at one vertex: those of one set of groups
+// summed together, and each flat face alone (its groups 0).
+struct Kind {
+  std::uint32_t groups;
+  Vector sum;
+  Vector normal;
+  std::uint32_t made;  // the vertex made for its normal
+};
+
+constexpr std::size_t kMostKinds = 64;
+
+// The normals of the kinds met at a vertex: for each, the sum of those that
+// share a group with it; a flat face's own.
+void normalsOf(std::vector<Kind>& kinds) {
+  if (kinds.size() <= kMostKinds) {
+    for (Kind& kind : kinds) {
+      Vector sum = kind.groups == 0 ? kind.sum : Vector{0, 0, 0};
+      for (const Kind& other : kinds) {
+        if ((other.groups & kind.groups) != 0) {
+          add(sum, other.sum);
+        }
+      }
+      kind.normal = unitOrUp(sum);
+    }
+    return;
+  }
+  std::array<Vector, 32> byGroup{};
+  for (const Kind& kind : kinds) {
+    for (std::uint32_t bits = kind.groups; bits != 0; bits &= bits - 1) {
+      add(byGroup[static_cast<std::size_t>(std::countr_zero(bits))], kind.sum);
+    }
+  }
+  for (Kind& kind : kinds) {
+    Vector sum = kind.groups == 0 ? kind.sum : Vector{0, 0, 0};
+    for (std::uint32_t bits = kind.groups; bits != 0; bits &= bits - 1) {
+      add(sum, byGroup[static_cast<std::size_t>(std::countr_zero(bits))]);
+    }
+    kind.normal = unitOrUp(sum);
+  }
+}
+
+// Room the vertices' work reuses, so that a vertex costs no allocation.
+struct Scratch {
+  std::vector<Kind> kinds;
+  std::vector<std::uint32_t> kindOf;  // per corner at the vertex
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> firstOf;  // per kind, the first kind of its normal
+};
+
+// A vertex made for each normal among the kinds, in the kinds' order: kinds
+// whose normals are the same bits draw as one.
+void madeFor(std::uint16_t vertex, Scratch& scratch, SmoothVertices& made) {
+  std::vector<Kind>& kinds = scratch.kinds;
+  const auto bits = [&](std::uint32_t k) {
+    const Vector& n = kinds[k].normal;
+    return std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>(n[0]), std::bit_cast<std::uint32_t>(n[1]),
+                                        std::bit_cast<std::uint32_t>(n[2])};
+  };
+  std::vector<std::uint32_t>& order = scratch.order;
+  order.resize(kinds.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) {
+    order[k] = k;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t x, std::uint32_t y) { return bits(x) != bits(y) ? bits(x) < bits(y) : x < y; });
+  std::vector<std::uint32_t>& firstOf = scratch.firstOf;
+  firstOf.resize(kinds.size());
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    firstOf[order[at]] = at > 0 && bits(order[at]) == bits(order[at - 1]) ? firstOf[order[at - 1]] : order[at];
+  }
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (firstOf[k] != k) {
+      kinds[k].made = kinds[firstOf[k]].made;  // an earlier kind, made already
+      continue;
+    }
+    kinds[k].made = static_cast<std::uint32_t>(made.source.size());
+    made.source.push_back(vertex);
+    made.normals.push_back(kinds[k].normal);
+  }
+}
+
+}  // namespace
+
+SmoothVertices smoothVertices(std::span<const std::array<float, 3>> places,
+                              std::span<const std::array<std::uint16_t, 3>> faces,
+                              std::span<const std::uint32_t> smoothing, const std::vector<bool>& drawn) {
+  SmoothVertices made;
+  made.corners.assign(3 * faces.size(), 0);
+  std::vector<Vector> faceNormals(faces.size());
+  // The corners of the drawn faces, by the vertex they stand at (a counting sort).
+  std::vector<std::uint32_t> first(places.size() + 1, 0);
+  for (std::size_t face = 0; face < faces.size(); ++face) {
+    if (drawn[face]) {
+      const auto& [a, b, c] = faces[face];
+      faceNormals[face] = cross(minus(places[b], places[a]), minus(places[c], places[a]));
+      ++first[a + 1U];
+      ++first[b + 1U];
+      ++first[c + 1U];
+    }
+  }
+  for (std::size_t vertex = 1; vertex < first.size(); ++vertex) {
+    first[vertex] += first[vertex - 1];
+  }
+  std::vector<std::uint32_t> cornersAt(first.back());
+  std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+  for (std::size_t face = 0; face < faces.size(); ++face) {
+    if (drawn[face]) {
+      for (std::size_t corner = 0; corner < 3; ++corner) {
+        cornersAt[next[faces[face][corner]]++] = static_cast<std::uint32_t>(3 * face + corner);
+      }
+    }
+  }
+
+  made.source.reserve(cornersAt.size());
+  made.normals.reserve(cornersAt.size());
+  Scratch scratch;
+  std::vector<Kind>& kinds = scratch.kinds;
+  std::vector<std::uint32_t>& kindOf = scratch.kindOf;
+  std::vector<std::uint32_t>& order = scratch.order;
+  for (std::size_t vertex = 0; vertex < places.size(); ++vertex) {
+    const std::span<const std::uint32_t> here(cornersAt.data() + first[vertex], first[vertex + 1] - first[vertex]);
+    const auto groupsAt = [&](std::uint32_t i) { return smoothing[here[i] / 3]; };
+    // The corners by their faces' groups: those of one set of groups are one
+    // kind, each flat one a kind of its own. Sorted, so that a vertex where
+    // thousands of faces meet costs no more than their number's logarithm each.
+    order.resize(here.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+      order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+      return groupsAt(x) != groupsAt(y) ? groupsAt(x) < groupsAt(y) : x < y;
+    });
+    kinds.clear();
+    kindOf.resize(here.size());
+    for (const std::uint32_t i : order) {
+      const std::uint32_t groups = groupsAt(i);
+      if (kinds.empty() || groups == 0 || kinds.back().groups != groups) {
+        kinds.push_back({groups, {0, 0, 0}, {0, 0, 0}, 0});
+      }
+      add(kinds.back().sum, faceNormals[here[i] / 3]);
+      kindOf[i] = static_cast<std::uint32_t>(kinds.size() - 1);
+    }
+    normalsOf(kinds);
+    madeFor(static_cast<std::uint16_t>(vertex), scratch, made);
+    for (std::size_t i = 0; i < here.size(); ++i) {
+      made.corners[here[i]] = kinds[kindOf[i]].made;
+    }
+  }
+  return made;
+}
+
+}  // namespace polymill
