@@ -1,6 +1,6 @@
 // libFuzzer target: the whole conversion, walk, trace and output phase, and
 // the index with its materials, on the fuzzer's bytes in place, through the library's request for a scene in
-// memory. The fuzzer's buffer is exactly the input's size, so AddressSanitizer
+// memory; then the scene's GLB, geometry, smoothing, materials and all. The fuzzer's buffer is exactly the input's size, so AddressSanitizer
 // sees any read past it.
 
 #include <cstddef>
@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   polymill_result_free(result);
+  polymill_request_set_output_glb_memory(request, 0);
+  polymill_result_free(polymill_run(request));
   polymill_request_free(request);
   return 0;
 }

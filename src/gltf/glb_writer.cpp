@@ -1,6 +1,7 @@
 #include "gltf/glb_writer.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 #include "gltf/glb_layout.h"
@@ -84,6 +85,17 @@ void writeImages(LittleEndianOut& out, const GlbLayout& layout) {
   }
 }
 
+// Words of a GLB's headers, little-endian.
+std::vector<std::uint8_t> wordsOf(std::initializer_list<std::uint32_t> words) {
+  std::vector<std::uint8_t> bytes;
+  for (const std::uint32_t word : words) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      bytes.push_back(static_cast<std::uint8_t>(word >> shift));
+    }
+  }
+  return bytes;
+}
+
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -117,26 +129,9 @@ std::optional<std::string> writeOnce(const RunOutcome& run, GlbLayout& layout, c
   if (out.written() > kLargestGlb) {
     return std::string(kTooLarge);
   }
-  std::vector<std::uint8_t> headers;
-  LittleEndianOut patched({{}, [&](std::span<const std::uint8_t> bytes) {
-                             headers.insert(headers.end(), bytes.begin(), bytes.end());
-                             return true;
-                           }});
-  for (const std::uint32_t word : {kGlbMagic, 2U, static_cast<std::uint32_t>(out.written()),
-                                   static_cast<std::uint32_t>(json.size()), kJsonChunk}) {
-    patched.u32(word);
-  }
-  patched.finish();
-  std::vector<std::uint8_t> binHeader;
-  if (bin) {
-    LittleEndianOut binPatched({{}, [&](std::span<const std::uint8_t> bytes) {
-                                  binHeader.insert(binHeader.end(), bytes.begin(), bytes.end());
-                                  return true;
-                                }});
-    binPatched.u32(static_cast<std::uint32_t>(layout.binSize()));
-    binPatched.u32(kBinChunk);
-    binPatched.finish();
-  }
+  const std::vector<std::uint8_t> headers = wordsOf(
+      {kGlbMagic, 2U, static_cast<std::uint32_t>(out.written()), static_cast<std::uint32_t>(json.size()), kJsonChunk});
+  const std::vector<std::uint8_t> binHeader = wordsOf({static_cast<std::uint32_t>(layout.binSize()), kBinChunk});
   const bool written =
       sink.patch(0, headers) && sink.patch(20, bytesOf(json)) && (!bin || sink.patch(20 + room, binHeader));
   return written ? std::nullopt : std::optional<std::string>("the GLB could not be written");
@@ -167,14 +162,11 @@ std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GlbLayout& la
     return "not enough memory for the GLB";
   }
   LittleEndianOut out(sink);
-  for (const std::uint32_t word :
-       {kGlbMagic, 2U, static_cast<std::uint32_t>(total), static_cast<std::uint32_t>(jsonChunk), kJsonChunk}) {
-    out.u32(word);
-  }
+  out.raw(
+      wordsOf({kGlbMagic, 2U, static_cast<std::uint32_t>(total), static_cast<std::uint32_t>(jsonChunk), kJsonChunk}));
   out.raw(bytesOf(json));
   if (binChunk > 0) {
-    out.u32(static_cast<std::uint32_t>(layout.binSize()));
-    out.u32(kBinChunk);
+    out.raw(wordsOf({static_cast<std::uint32_t>(layout.binSize()), kBinChunk}));
     for (std::size_t index = 0; index < run.objects.size(); ++index) {
       writeArrays(out, geometryOfObject(run, index));
     }

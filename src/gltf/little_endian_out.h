@@ -10,12 +10,10 @@
 namespace polymill {
 
 // A GLB's bytes, each value stored little-endian from its bits whatever the
-// host's order, gathered into large blocks for the sink.
+// host's order, gathered into large blocks for the sink, which must outlive it.
 class LittleEndianOut {
  public:
   explicit LittleEndianOut(const GlbSink& sink) : sink_(sink) { bytes_.reserve(kBlock); }
-
-  void u32(std::uint32_t value) { values(std::span<const std::uint32_t>(&value, 1)); }
 
   // Floats (as their bits), 16- or 32-bit words, a run at a time.
   template <typename T>
