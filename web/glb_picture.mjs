@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { paths, scratch } from './test/support.js';
+import { chromiumOptions, paths, scratch } from './test/support.js';
 
 const out = process.argv[2] ?? path.join(paths.root, 'docs/gltf.png');
 const work = scratch();
@@ -51,11 +51,7 @@ const script = (
 const html = path.join(work, 'glb.html');
 fs.writeFileSync(html, `<!doctype html><body style="margin:0"><script>window.GLB = "${fs.readFileSync(glb).toString('base64')}";</script><script>${script}</script></body>`);
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-dev-shm-usage', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--no-first-run'],
-});
+const browser = await puppeteer.launch(chromiumOptions);
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 960, height: 600 });

@@ -4,15 +4,11 @@
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { paths } from './test/support.js';
+import { chromiumOptions, paths } from './test/support.js';
 
 const out = process.argv[2] ?? path.join(paths.root, 'docs/page.png');
 const folder = path.join(paths.root, 'examples/textured');
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-dev-shm-usage', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--no-first-run'],
-});
+const browser = await puppeteer.launch(chromiumOptions);
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 720 });

@@ -5,32 +5,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "mesh/vector3.h"
+
 namespace polymill {
 
 namespace {
 
-using Vector = std::array<float, 3>;
-
-Vector minus(const Vector& a, const Vector& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-Vector cross(const Vector& a, const Vector& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-void add(Vector& sum, const Vector& part) {
-  sum[0] += part[0];
-  sum[1] += part[1];
-  sum[2] += part[2];
-}
+using Vector = Vector3;
 
 // Of length 1: a sum with no direction (faces of no area) has the scene's up.
-Vector unitOrUp(const Vector& v) {
-  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (!(length > 0) || !std::isfinite(length)) {
-    return {0, 0, 1};
-  }
-  return {v[0] / length, v[1] / length, v[2] / length};
-}
+Vector unitOrUp(const Vector& v) { return unitOf(v).value_or(Vector{0, 0, 1}); }
 
 // The kinds of faces that meet at one vertex: those of one set of groups
 // summed together, and each flat face alone (its groups 0).
@@ -51,7 +35,7 @@ void normalsOf(std::vector<Kind>& kinds) {
       Vector sum = kind.groups == 0 ? kind.sum : Vector{0, 0, 0};
       for (const Kind& other : kinds) {
         if ((other.groups & kind.groups) != 0) {
-          add(sum, other.sum);
+          addTo(sum, other.sum);
         }
       }
       kind.normal = unitOrUp(sum);
@@ -61,13 +45,13 @@ void normalsOf(std::vector<Kind>& kinds) {
   std::array<Vector, 32> byGroup{};
   for (const Kind& kind : kinds) {
     for (std::uint32_t bits = kind.groups; bits != 0; bits &= bits - 1) {
-      add(byGroup[static_cast<std::size_t>(std::countr_zero(bits))], kind.sum);
+      addTo(byGroup[static_cast<std::size_t>(std::countr_zero(bits))], kind.sum);
     }
   }
   for (Kind& kind : kinds) {
     Vector sum = kind.groups == 0 ? kind.sum : Vector{0, 0, 0};
     for (std::uint32_t bits = kind.groups; bits != 0; bits &= bits - 1) {
-      add(sum, byGroup[static_cast<std::size_t>(std::countr_zero(bits))]);
+      addTo(sum, byGroup[static_cast<std::size_t>(std::countr_zero(bits))]);
     }
     kind.normal = unitOrUp(sum);
   }
@@ -126,7 +110,7 @@ SmoothVertices smoothVertices(std::span<const std::array<float, 3>> places,
   for (std::size_t face = 0; face < faces.size(); ++face) {
     if (drawn[face]) {
       const auto& [a, b, c] = faces[face];
-      faceNormals[face] = cross(minus(places[b], places[a]), minus(places[c], places[a]));
+      faceNormals[face] = cross(places[b] - places[a], places[c] - places[a]);
       ++first[a + 1U];
       ++first[b + 1U];
       ++first[c + 1U];
@@ -171,7 +155,7 @@ SmoothVertices smoothVertices(std::span<const std::array<float, 3>> places,
       if (kinds.empty() || groups == 0 || kinds.back().groups != groups) {
         kinds.push_back({groups, {0, 0, 0}, {0, 0, 0}, 0});
       }
-      add(kinds.back().sum, faceNormals[here[i] / 3]);
+      addTo(kinds.back().sum, faceNormals[here[i] / 3]);
       kindOf[i] = static_cast<std::uint32_t>(kinds.size() - 1);
     }
     normalsOf(kinds);

@@ -7,26 +7,16 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "mesh/vector3.h"
+
 namespace polymill {
 
 namespace {
 
-using Vector = std::array<float, 3>;
-
-Vector operator-(const Vector& a, const Vector& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-Vector cross(const Vector& a, const Vector& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+using Vector = Vector3;
 
 // Of length 1, or 0 where the vector has no direction (or no finite one).
-Vector unit(const Vector& v) {
-  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (!(length > 0) || !std::isfinite(length)) {
-    return {0, 0, 0};
-  }
-  return {v[0] / length, v[1] / length, v[2] / length};
-}
+Vector unit(const Vector& v) { return unitOf(v).value_or(Vector{0, 0, 0}); }
 
 // The files in memory in the host's order, their values read from their bytes.
 struct HostFiles {

@@ -18,6 +18,14 @@ export const paths = {
   makeScene: path.join(native, 'tests/support/make_test_scene'),
 };
 
+// Headless chromium as the guides' pictures are taken with it: as root in a
+// container (no sandbox, a small /dev/shm), WebGL from the software renderer.
+export const chromiumOptions = {
+  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-dev-shm-usage', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--no-first-run'],
+};
+
 export function scratch() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'polymill-page-'));
 }
