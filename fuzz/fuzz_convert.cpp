@@ -1,7 +1,7 @@
 // libFuzzer target: the whole conversion, walk, trace and output phase, and
 // the index with its materials, on the fuzzer's bytes in place, through the library's request for a scene in
-// memory; then the scene's GLB, geometry, smoothing, materials and all. The fuzzer's buffer is exactly the input's size, so AddressSanitizer
-// sees any read past it.
+// memory; then the scene's GLB, geometry, smoothing, materials and all. The fuzzer's buffer is exactly the input's
+// size, so AddressSanitizer sees any read past it.
 
 #include <cstddef>
 #include <cstdint>
