@@ -27,7 +27,7 @@ ConfigSettings = Optional[Dict[str, Any]]
 SDIST_PARTS = [
     "pyproject.toml", "LICENSE", "README.md", "CMakeLists.txt", "CMakePresets.json", "cmake", "include", "src",
     "python/CMakeLists.txt", "python/README.md", "python/polymill", "python/extension", "python/backend",
-    "docs/copyright", "docs/changelog.in", "docs/polymill.1.in", "docs/polymill-objects.1.in",
+    "docs/copyright", "docs/changelog.in", "docs/polymill.1.in", "docs/polymill-objects.1.in", "docs/polymill-glb.1.in",
 ]
 NOT_SOURCES = ("__pycache__", ".pyc", ".so", ".whl")
 
