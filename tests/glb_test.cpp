@@ -20,15 +20,26 @@
 namespace polymill::test {
 namespace {
 
-// Arrays in the host's order, as a run in memory gives them.
-template <typename T>
-std::vector<std::uint8_t> hostBytes(const std::vector<T>& values) {
-  std::vector<std::uint8_t> bytes(values.size() * sizeof(T));
-  if (!bytes.empty()) {
-    std::memcpy(bytes.data(), values.data(), bytes.size());
+FloatBits bitsOf(float value) { return {std::bit_cast<std::uint32_t>(value)}; }
+
+// An object's records, as the scene gives them.
+struct Records {
+  std::vector<Vertex> vertices;
+  std::vector<Face> faces;
+  std::vector<MapCoord> mapping;
+
+  Records(const std::vector<float>& v, const std::vector<std::uint16_t>& f, const std::vector<float>& m) {
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+      vertices.push_back({bitsOf(v[i]), bitsOf(v[i + 1]), bitsOf(v[i + 2])});
+    }
+    for (std::size_t i = 0; i + 2 < f.size(); i += 3) {
+      faces.push_back({f[i], f[i + 1], f[i + 2], 0});
+    }
+    for (std::size_t i = 0; i + 1 < m.size(); i += 2) {
+      mapping.push_back({bitsOf(m[i]), bitsOf(m[i + 1])});
+    }
   }
-  return bytes;
-}
+};
 
 struct ObjectCase {
   const char* name;
@@ -45,12 +56,9 @@ struct ObjectCase {
   std::uint64_t facesLeftOut;
 };
 
-ObjectGeometry geometryOfCase(const ObjectCase& c, std::vector<std::uint8_t>& v, std::vector<std::uint8_t>& f,
-                              std::vector<std::uint8_t>& m) {
-  v = hostBytes(c.vertices);
-  f = hostBytes(c.faces);
-  m = hostBytes(c.mapping);
-  return geometryOf({v, f, m, c.materials, c.smoothing});
+ObjectGeometry geometryOfCase(const ObjectCase& c) {
+  const Records records(c.vertices, c.faces, c.mapping);
+  return geometryOf({records.vertices, records.faces, records.mapping, c.materials, c.smoothing});
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -83,8 +91,7 @@ TEST(GlbGeometry, VerticesAreKeptOrSplitAsTheFacesAreShaded) {
       {"every face left out: nothing to draw", kSquare, {5, 6, 7}, {}, {}, {}, 4, false, false, {}, 1},
   };
   for (const ObjectCase& c : cases) {
-    std::vector<std::uint8_t> v, f, m;
-    const ObjectGeometry geometry = geometryOfCase(c, v, f, m);
+    const ObjectGeometry geometry = geometryOfCase(c);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(geometry.positions.size(), 3 * c.vertexCount);
     EXPECT_EQ(geometry.normals.size(), c.normals ? 3 * c.vertexCount : 0);
@@ -109,8 +116,8 @@ TEST(GlbGeometry, EachCornerDrawsTheScenesPlaceAndMappingExactly) {
   const std::vector<float> vertices = {0.1F, -2.5F, 3e-7F, 1, 0, 0, 1, 1, 0, 0, 1, 0};
   const std::vector<float> mapping = {0.25F, 0.75F, 1, 0, 1, 1, -3.5F, 2};
   for (const std::vector<std::uint32_t>& smoothing : {std::vector<std::uint32_t>{}, {1, 2}}) {
-    std::vector<std::uint8_t> v = hostBytes(vertices), f = hostBytes(kTwoFaces), m = hostBytes(mapping);
-    const ObjectGeometry geometry = geometryOf({v, f, m, {}, smoothing});
+    const Records records(vertices, kTwoFaces, mapping);
+    const ObjectGeometry geometry = geometryOf({records.vertices, records.faces, records.mapping, {}, smoothing});
     ASSERT_EQ(geometry.primitives.size(), 1U);
     const std::vector<std::uint32_t>& corners = geometry.primitives[0].corners;
     ASSERT_EQ(corners.size(), kTwoFaces.size());

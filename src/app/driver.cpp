@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <variant>
 
 #include "app/glb_run.h"
+#include "gltf/scene_objects.h"
 #include "app/help_address.h"
 #include "chunk/chunk.h"
 #include "chunk/chunk_kinds.h"
@@ -83,6 +85,8 @@ constexpr std::string_view kComplete = "\n Complete ";
 
 constexpr std::string_view kCancelled = "\nConversion cancelled\n";
 
+constexpr std::string_view kGlbNotWritten = "the GLB could not be written\n";
+
 constexpr std::string_view kNotValid = "\nFile is not a valid 3ds file. Well one that I'll use";
 
 // The run from the open input up to the files: the root checked, the scene
@@ -122,14 +126,20 @@ std::optional<std::string_view> walkScene(InputStream& input, MeshLists& lists, 
   return std::nullopt;
 }
 
+// What a run writes in place of its files once the walk is over, from the
+// lists that know where the scene's records lie (a GLB); gives the message
+// of a failure, or nothing.
+using InPlaceOfFiles = std::function<std::optional<std::string_view>(MeshLists&)>;
+
 // The run from the open input on: the vertex file is opened (created or
 // emptied) before anything is read, when files are written at all, the scene
 // walked, its files' sizes noted in `sizes` and the files written, by the
-// helper thread of `behind` where it is given. Gives the message that ended a
-// run that failed.
+// helper thread of `behind` where it is given, or what is written in their
+// place. Gives the message that ended a run that failed.
 std::optional<std::string_view> runConversion(InputStream& input, const OutputTargets& outputs, bool writeFiles,
                                               const platform::MemoryBudget& budget, TraceConsole& trace,
-                                              WriteBehind* behind, ObjectIndex* index, FileSizes& sizes) {
+                                              WriteBehind* behind, ObjectIndex* index, FileSizes& sizes,
+                                              const InPlaceOfFiles& inPlaceOfFiles) {
   ByteWriter& console = trace.console();
   MeshLists lists(input);
   OutputFile output(behind);
@@ -140,6 +150,11 @@ std::optional<std::string_view> runConversion(InputStream& input, const OutputTa
     return message;
   }
   sizes = fileSizesOf(lists);
+  if (inPlaceOfFiles) {
+    if (const std::optional<std::string_view> message = inPlaceOfFiles(lists)) {
+      return message;
+    }
+  }
   if (writeFiles) {
     if (const std::optional<std::string_view> message = writeOutputs(lists, output, outputs, console)) {
       // A file cut short because the run was cancelled says so after the file's own message.
@@ -200,7 +215,7 @@ OutputTargets targetsOf(const RunRequest& request, RunOutcome& outcome) {
       return {OutputTarget(outcome.files[0]), OutputTarget(outcome.files[1]),
               request.mapping ? OutputTarget(outcome.files[2]) : OutputTarget(), request.order};
     case RunRequest::Outputs::none:
-    case RunRequest::Outputs::glb:  // runGlb has made it a run in memory by now
+    case RunRequest::Outputs::glb:  // written from the scene in their place
       break;
   }
   return {};
@@ -327,6 +342,9 @@ int guarded(const ByteWriter::Target& target, Help help, Step step) {
 // named or none, those of a run that completed, as the walk counted them.
 // A run in memory or none that failed made the vertex file alone, empty.
 void noteFiles(const RunRequest& request, const FileSizes& sizes, RunOutcome& outcome) {
+  if (request.outputs == RunRequest::Outputs::glb) {
+    return;  // the GLB in their place
+  }
   if (request.outputs == RunRequest::Outputs::memory) {
     for (std::size_t file = 0; file < outcome.files.size(); ++file) {
       outcome.made[file] = outcome.files[file].has_value();
@@ -365,9 +383,23 @@ TextureFolder textureFolderOf(const RunRequest& request) {
   return {};
 }
 
+// A GLB in place of the files: the index taken, then the scene read again.
+InPlaceOfFiles glbInPlaceOfFiles(const RunRequest& request, ObjectIndex& index, RunOutcome& outcome) {
+  return [&](MeshLists& lists) -> std::optional<std::string_view> {
+    outcome.objects = index.take();
+    outcome.materials = index.materials().take(outcome.objects, textureFolderOf(request));
+    std::optional<SceneObjects> objects = SceneObjects::of(lists, index.materials().faceLists());
+    if (!objects) {
+      return kOutOfMemory;
+    }
+    return writeRequestedGlb(request, *objects, outcome);
+  };
+}
+
 // The run of the request, with the object index or without it.
 RunOutcome runOnce(RunRequest& request, bool withIndex) {
   RunOutcome outcome;
+  const bool glb = request.outputs == RunRequest::Outputs::glb;
   TextHead head;
   const ByteWriter::Target target = traceTargetOf(request, head);
   const bool traceKept = request.trace == RunRequest::Trace::kept || request.trace == RunRequest::Trace::head;
@@ -377,21 +409,25 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
   outcome.status = guarded(target, helpFor(request),
                            [&](TraceConsole& trace, WriteBehind* behind, const platform::MemoryBudget& budget) {
                              ObjectIndex index;
-                             index.materials().keepFaceArrays(request.faceArrays);
+                             // A GLB reads each face's material and smoothing again from the scene.
+                             index.materials().keepFaceArrays(request.faceArrays && !glb);
+                             index.materials().keepFaceListPlaces(glb);
                              const OutputTargets outputs = targetsOf(request, outcome);
                              InputStream input;
                              input.watch(request.cancel);
                              failure = openScene(input, request, outputs, trace.console());
                              if (!failure) {
-                               failure = runConversion(input, outputs, request.outputs != RunRequest::Outputs::none,
-                                                       budget, trace, behind, withIndex ? &index : nullptr, sizes);
+                               const bool files = request.outputs != RunRequest::Outputs::none && !glb;
+                               failure = runConversion(input, outputs, files, budget, trace, behind,
+                                                       withIndex ? &index : nullptr, sizes,
+                                                       glb ? glbInPlaceOfFiles(request, index, outcome) : nullptr);
                              }
                              // Only a trace kept in memory fails the run: a stream that fails ends the trace, as a
                              // reader that goes away.
                              traceHeld = trace.finish() || !traceKept;
                              outcome.traceSize = trace.total();
                              outcome.traceError = trace.error();
-                             if (!failure && traceHeld && withIndex) {
+                             if (!failure && traceHeld && withIndex && !glb) {
                                outcome.objects = index.take();
                                outcome.materials = index.materials().take(outcome.objects, textureFolderOf(request));
                              }
@@ -407,6 +443,9 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
   if (outcome.status != 0 && outcome.message.empty()) {
     outcome.message = kOutOfMemory;  // memory the system refused for anything else
   }
+  if (!outcome.glbFailure.empty()) {
+    outcome.message = kGlbNotWritten;  // the outcome's own message, which the outcome holds, says why
+  }
   if (request.trace == RunRequest::Trace::none) {
     outcome.traceSize = 0;
   } else if (traceKept) {
@@ -421,8 +460,11 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
 }  // namespace
 
 RunOutcome runRequest(RunRequest& request) {
-  return request.outputs == RunRequest::Outputs::glb ? runGlb(request, [&] { return runOnce(request, true); })
-                                                     : runOnce(request, true);
+  RunOutcome refused;
+  if (request.outputs == RunRequest::Outputs::glb && glbRefused(request, refused)) {
+    return refused;
+  }
+  return runOnce(request, true);
 }
 
 int runCommand(std::span<const char* const> arguments, std::FILE* consoleStream) {

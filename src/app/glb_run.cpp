@@ -25,40 +25,9 @@ std::string notesOf(const GlbReport& report) {
   return notes;
 }
 
-}  // namespace
-
-GlbRun::GlbRun(RunRequest& request)
-    : request_(request),
-      outputs_(request.outputs),
-      order_(request.order),
-      mapping_(request.mapping),
-      faceArrays_(request.faceArrays) {
-  request.outputs = RunRequest::Outputs::memory;
-  request.order = ByteOrder::host;
-  request.mapping = true;
-  request.faceArrays = true;
-}
-
-GlbRun::~GlbRun() {
-  request_.outputs = outputs_;
-  request_.order = order_;
-  request_.mapping = mapping_;
-  request_.faceArrays = faceArrays_;
-}
-
-bool GlbRun::refused(RunOutcome& outcome) const {
-  const bool overwrites = request_.scene == RunRequest::Scene::file && !request_.glbFile.empty() &&
-                          platform::sameFile(request_.scenePath.c_str(), request_.glbFile.c_str());
-  if (overwrites) {
-    outcome.status = -1;
-    outcome.message = kOutputIsInput;
-  }
-  return overwrites;
-}
-
 // Where the GLB goes when no file is named: the request's writer, or the outcome's memory.
-GlbSink GlbRun::sinkFor(RunOutcome& outcome) const {
-  const WriteCallback& writer = request_.glbWriter;
+GlbSink sinkFor(const RunRequest& request, RunOutcome& outcome) {
+  const WriteCallback& writer = request.glbWriter;
   GlbSink sink;
   if (writer.write != nullptr) {
     sink.take = [&writer](std::span<const std::uint8_t> bytes) {
@@ -86,23 +55,32 @@ GlbSink GlbRun::sinkFor(RunOutcome& outcome) const {
   return sink;
 }
 
-void GlbRun::write(RunOutcome& outcome) const {
-  if (outcome.status == 0) {
-    GlbReport report;
-    const std::optional<std::string> failure =
-        request_.glbFile.empty() ? writeGlb(outcome, request_.glbTextures, sinkFor(outcome), report)
-                                 : writeGlbFile(outcome, request_.glbTextures, request_.glbFile.c_str(), report);
-    outcome.glbNotes = notesOf(report);
-    if (failure) {
-      outcome.glb.clear();
-      outcome.status = -1;
-      outcome.glbFailure = *failure + "\n";  // the message, which the outcome holds, unlike the constant ones
-    }
+}  // namespace
+
+bool glbRefused(const RunRequest& request, RunOutcome& outcome) {
+  const bool overwrites = request.scene == RunRequest::Scene::file && !request.glbFile.empty() &&
+                          platform::sameFile(request.scenePath.c_str(), request.glbFile.c_str());
+  if (overwrites) {
+    outcome.status = -1;
+    outcome.message = kOutputIsInput;
   }
-  // The files served the GLB alone.
-  outcome.files = {};
-  outcome.made = {};
-  outcome.filesInHostOrder = false;
+  return overwrites;
+}
+
+std::optional<std::string_view> writeRequestedGlb(const RunRequest& request, SceneObjects& objects,
+                                                  RunOutcome& outcome) {
+  GlbReport report;
+  const std::optional<std::string> failure =
+      request.glbFile.empty()
+          ? writeGlb(outcome, objects, request.glbTextures, sinkFor(request, outcome), report)
+          : writeGlbFile(outcome, objects, request.glbTextures, request.glbFile.c_str(), report);
+  outcome.glbNotes = notesOf(report);
+  if (!failure) {
+    return std::nullopt;
+  }
+  outcome.glb.clear();
+  outcome.glbFailure = *failure + "\n";  // the message, which the outcome holds, unlike the constant ones
+  return outcome.glbFailure;
 }
 
 }  // namespace polymill

@@ -1,48 +1,26 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "app/run_request.h"
-#include "gltf/glb_writer.h"
+#include "gltf/scene_objects.h"
 
 namespace polymill {
 
-// A run whose output is a GLB: `run` runs the request with its files in
-// memory in the host's order, from which the GLB is written as the request
-// asks; the outcome then holds no files. A GLB that cannot be written fails
-// the run, with its reason as the message. The request is left as it came.
-template <typename Run>
-RunOutcome runGlb(RunRequest& request, Run run);
+// A run whose output is a GLB (RunRequest::Outputs::glb) writes no files: once
+// the walk has indexed the scene, the GLB is written from the scene read
+// again, an object at a time.
 
-// The parts of runGlb that are not the run itself.
-struct GlbRun {
-  explicit GlbRun(RunRequest& request);
-  ~GlbRun();
-  GlbRun(const GlbRun&) = delete;
-  GlbRun& operator=(const GlbRun&) = delete;
+// True, with the outcome's message, when the run must not start: its GLB
+// would be written over its scene.
+bool glbRefused(const RunRequest& request, RunOutcome& outcome);
 
-  // The run's refusal before it starts (an output that names the scene), or nothing.
-  bool refused(RunOutcome& outcome) const;
-  void write(RunOutcome& outcome) const;
-
- private:
-  GlbSink sinkFor(RunOutcome& outcome) const;
-
-  RunRequest& request_;
-  RunRequest::Outputs outputs_;
-  ByteOrder order_;
-  bool mapping_;
-  bool faceArrays_;
-};
-
-template <typename Run>
-RunOutcome runGlb(RunRequest& request, Run run) {
-  const GlbRun glb(request);
-  RunOutcome outcome;
-  if (glb.refused(outcome)) {
-    return outcome;
-  }
-  outcome = run();
-  glb.write(outcome);
-  return outcome;
-}
+// Writes the GLB the request asks for (a file, the request's writer, or the
+// outcome's memory) of the objects and materials the outcome holds, their
+// records read again through `objects`, and notes what it left out. Gives the
+// message of a GLB that could not be written, kept in outcome.glbFailure, or nothing.
+std::optional<std::string_view> writeRequestedGlb(const RunRequest& request, SceneObjects& objects,
+                                                  RunOutcome& outcome);
 
 }  // namespace polymill

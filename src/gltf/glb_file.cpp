@@ -12,8 +12,8 @@ namespace polymill {
 namespace {
 
 // A file of our own (`positioned`) is written again where the GLB's headers go.
-std::optional<std::string> writeTo(std::FILE* file, bool positioned, const RunOutcome& run, bool textures,
-                                   GlbReport& report) {
+std::optional<std::string> writeTo(std::FILE* file, bool positioned, const RunOutcome& run, SceneObjects& objects,
+                                   bool textures, GlbReport& report) {
   GlbSink sink;
   sink.take = [file](std::span<const std::uint8_t> bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -24,7 +24,7 @@ std::optional<std::string> writeTo(std::FILE* file, bool positioned, const RunOu
              std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     };
   }
-  std::optional<std::string> failure = writeGlb(run, textures, sink, report);
+  std::optional<std::string> failure = writeGlb(run, objects, textures, sink, report);
   if (!failure && std::fflush(file) != 0) {
     failure = std::string("the GLB could not be written: ") + std::strerror(errno);
   }
@@ -33,14 +33,15 @@ std::optional<std::string> writeTo(std::FILE* file, bool positioned, const RunOu
 
 }  // namespace
 
-std::optional<std::string> writeGlbFile(const RunOutcome& run, bool textures, const char* path, GlbReport& report) {
+std::optional<std::string> writeGlbFile(const RunOutcome& run, SceneObjects& objects, bool textures, const char* path,
+                                        GlbReport& report) {
   const bool aside = platform::isPlainFileOrAbsent(path);
   const std::string written = aside ? std::string(path) + ".partial" : std::string(path);
   std::FILE* file = platform::openFile(written.c_str(), platform::FileMode::write);
   if (file == nullptr) {
     return "the GLB file cannot be created: " + written + ": " + std::strerror(errno);
   }
-  std::optional<std::string> failure = writeTo(file, aside, run, textures, report);
+  std::optional<std::string> failure = writeTo(file, aside, run, objects, textures, report);
   if (std::fclose(file) != 0 && !failure) {
     failure = std::string("the GLB could not be written: ") + std::strerror(errno);
   }

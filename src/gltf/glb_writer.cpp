@@ -32,29 +32,15 @@ bool describe(const GlbLayout& layout, std::string& json) {
   return true;
 }
 
-// The scene's arrays that belong to one object. A run's files hold every
-// object's records, so the spans are within them; they are clipped all the same.
-template <typename T>
-std::span<const T> partOf(std::span<const T> all, std::uint64_t first, std::uint64_t count, std::size_t per) {
-  const std::uint64_t begin = std::min<std::uint64_t>(first * per, all.size());
-  const std::uint64_t end = std::min<std::uint64_t>((first + count) * per, all.size());
-  return all.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
+constexpr std::string_view kNotReadAgain = "the scene could not be read again: it was cut short or changed";
 
-std::span<const std::uint8_t> fileOf(const RunOutcome& run, int file) {
-  const auto& bytes = run.files[static_cast<std::size_t>(file)];
-  return bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>();
-}
-
-ObjectGeometry geometryOfObject(const RunOutcome& run, std::size_t index) {
-  const Object& object = run.objects[index];
-  const SceneMaterials& materials = run.materials;
-  return geometryOf(
-      {partOf(fileOf(run, POLYMILL_VERTICES), object.firstVertex, object.vertices, 12),
-       partOf(fileOf(run, POLYMILL_FACES), object.firstFace, object.faces, 6),
-       partOf(fileOf(run, POLYMILL_MAPPING), object.firstMapping, object.mapping, 8),
-       partOf(std::span<const std::int32_t>(materials.faceMaterial), object.firstFace, object.faces, 1),
-       partOf(std::span<const std::uint32_t>(materials.faceSmoothing), object.firstFace, object.faces, 1)});
+// The object's geometry, or nothing when its records could not be read again.
+std::optional<ObjectGeometry> geometryOfObject(const RunOutcome& run, SceneObjects& objects, std::size_t index) {
+  ObjectArrays arrays;
+  if (!objects.read(run.objects[index], arrays)) {
+    return std::nullopt;
+  }
+  return geometryOf(arrays);
 }
 
 // An object's arrays, in the order GlbLayout::place placed them.
@@ -103,15 +89,19 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 // Where the sink can be written again (a file, memory), the file is written
 // once: the binary chunk after room for the JSON, then the JSON, made last,
 // into its room.
-std::optional<std::string> writeOnce(const RunOutcome& run, GlbLayout& layout, const GlbSink& sink, GlbReport& report) {
+std::optional<std::string> writeOnce(const RunOutcome& run, SceneObjects& objects, GlbLayout& layout,
+                                     const GlbSink& sink, GlbReport& report) {
   const std::uint64_t room = layout.jsonBound();
   LittleEndianOut out(sink);
   out.raw(std::vector<std::uint8_t>(20 + room + 8, ' '));  // the headers and the JSON, written over at the end
   for (std::size_t index = 0; index < run.objects.size(); ++index) {
-    const ObjectGeometry geometry = geometryOfObject(run, index);
-    report.facesLeftOut += geometry.facesLeftOut;
-    layout.place(index, geometry);
-    writeArrays(out, geometry);
+    const std::optional<ObjectGeometry> geometry = geometryOfObject(run, objects, index);
+    if (!geometry) {
+      return std::string(kNotReadAgain);
+    }
+    report.facesLeftOut += geometry->facesLeftOut;
+    layout.place(index, *geometry);
+    writeArrays(out, *geometry);
     if (out.written() > kLargestGlb) {
       return std::string(kTooLarge);
     }
@@ -140,12 +130,15 @@ std::optional<std::string> writeOnce(const RunOutcome& run, GlbLayout& layout, c
 // Where the bytes can only follow one another (a pipe, a writer), the JSON
 // goes first: the objects' geometry is made twice, once to size the file and
 // once to write it, so that no more than one object's is held at a time.
-std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GlbLayout& layout, const GlbSink& sink,
-                                            GlbReport& report) {
+std::optional<std::string> writeInTwoPasses(const RunOutcome& run, SceneObjects& objects, GlbLayout& layout,
+                                            const GlbSink& sink, GlbReport& report) {
   for (std::size_t index = 0; index < run.objects.size(); ++index) {
-    const ObjectGeometry geometry = geometryOfObject(run, index);
-    report.facesLeftOut += geometry.facesLeftOut;
-    layout.place(index, geometry);
+    const std::optional<ObjectGeometry> geometry = geometryOfObject(run, objects, index);
+    if (!geometry) {
+      return std::string(kNotReadAgain);
+    }
+    report.facesLeftOut += geometry->facesLeftOut;
+    layout.place(index, *geometry);
   }
   layout.placeImages();
   std::string json;
@@ -168,7 +161,11 @@ std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GlbLayout& la
   if (binChunk > 0) {
     out.raw(wordsOf({static_cast<std::uint32_t>(layout.binSize()), kBinChunk}));
     for (std::size_t index = 0; index < run.objects.size(); ++index) {
-      writeArrays(out, geometryOfObject(run, index));
+      const std::optional<ObjectGeometry> geometry = geometryOfObject(run, objects, index);
+      if (!geometry) {
+        return std::string(kNotReadAgain);
+      }
+      writeArrays(out, *geometry);
     }
     writeImages(out, layout);
   }
@@ -183,10 +180,12 @@ std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GlbLayout& la
 
 }  // namespace
 
-std::optional<std::string> writeGlb(const RunOutcome& run, bool textures, const GlbSink& sink, GlbReport& report) {
+std::optional<std::string> writeGlb(const RunOutcome& run, SceneObjects& objects, bool textures, const GlbSink& sink,
+                                    GlbReport& report) {
   report = {};
   GlbLayout layout(run, embedTextures(run.materials.materials, textures, report.textureNotes));
-  return sink.patch ? writeOnce(run, layout, sink, report) : writeInTwoPasses(run, layout, sink, report);
+  return sink.patch ? writeOnce(run, objects, layout, sink, report)
+                    : writeInTwoPasses(run, objects, layout, sink, report);
 }
 
 }  // namespace polymill

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/run_request.h"
+#include "gltf/scene_objects.h"
 
 namespace polymill {
 
@@ -27,12 +28,14 @@ struct GlbReport {
   std::vector<std::string> textureNotes;  // a line a texture left out, and why
 };
 
-// Writes the scene of a run whose files are in memory in the host's order
-// as one binary glTF 2.0 file: a node per object under a root that turns the
-// scene upright, a primitive per material an object's faces use, the
-// materials as metallic-roughness ones and, with `textures`, the PNG and
-// JPEG texture files found embedded as they are, others made PNGs. No more
-// than one object's geometry is held at a time. Gives why it failed, or nothing.
-std::optional<std::string> writeGlb(const RunOutcome& run, bool textures, const GlbSink& sink, GlbReport& report);
+// Writes the scene of a run, its objects and materials in `run` and its
+// records read again by `objects`, as one binary glTF 2.0 file: a node per
+// object under a root that turns the scene upright, a primitive per material
+// an object's faces use, the materials as metallic-roughness ones and, with
+// `textures`, the PNG and JPEG texture files found embedded as they are,
+// others made PNGs. No more than one object's geometry is held at a time.
+// Gives why it failed, or nothing.
+std::optional<std::string> writeGlb(const RunOutcome& run, SceneObjects& objects, bool textures, const GlbSink& sink,
+                                    GlbReport& report);
 
 }  // namespace polymill

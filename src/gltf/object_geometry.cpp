@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <bit>
 #include <map>
 
 #include "gltf/smooth_vertices.h"
@@ -11,12 +11,7 @@ namespace polymill {
 
 namespace {
 
-template <typename T>
-T valueAt(std::span<const std::uint8_t> bytes, std::size_t index) {
-  T value{};
-  std::memcpy(&value, &bytes[index * sizeof(T)], sizeof(T));
-  return value;
-}
+float valueOf(FloatBits bits) { return std::bit_cast<float>(bits.bits); }
 
 // The object's arrays read once: its places (a value that is not finite is
 // 0, as glTF holds it, and the vertex is marked), its faces, and which faces
@@ -30,26 +25,27 @@ struct Read {
 
 Read readObject(const ObjectArrays& object) {
   Read read;
-  const std::size_t vertices = object.vertices.size() / 12;
+  const std::size_t vertices = object.vertices.size();
   read.places.resize(vertices);
   read.finite.resize(vertices);
   for (std::size_t vertex = 0; vertex < vertices; ++vertex) {
+    const Vertex& v = object.vertices[vertex];
+    const std::array<float, 3> place = {valueOf(v.x), valueOf(v.y), valueOf(v.z)};
     bool finite = true;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-      const float value = valueAt<float>(object.vertices, 3 * vertex + axis);
-      finite = finite && std::isfinite(value);
-      read.places[vertex][axis] = std::isfinite(value) ? value : 0.0F;
+      finite = finite && std::isfinite(place[axis]);
+      read.places[vertex][axis] = std::isfinite(place[axis]) ? place[axis] : 0.0F;
     }
     read.finite[vertex] = finite;
   }
-  const std::size_t faces = object.faces.size() / 6;
+  const std::size_t faces = object.faces.size();
   read.faces.resize(faces);
   read.drawn.resize(faces);
   for (std::size_t face = 0; face < faces; ++face) {
+    const Face& f = object.faces[face];
+    read.faces[face] = {f.a, f.b, f.c};
     bool drawn = true;
-    for (std::size_t corner = 0; corner < 3; ++corner) {
-      const auto vertex = valueAt<std::uint16_t>(object.faces, 3 * face + corner);
-      read.faces[face][corner] = vertex;
+    for (const std::uint16_t vertex : read.faces[face]) {
       drawn = drawn && vertex < vertices && read.finite[vertex];
     }
     read.drawn[face] = drawn;
@@ -61,9 +57,9 @@ void appendPlace(const std::array<float, 3>& place, std::vector<float>& position
   positions.insert(positions.end(), place.begin(), place.end());
 }
 
-void appendUv(std::span<const std::uint8_t> mapping, std::size_t vertex, std::vector<float>& uvs) {
-  const float s = valueAt<float>(mapping, 2 * vertex);
-  const float t = valueAt<float>(mapping, 2 * vertex + 1);
+void appendUv(std::span<const MapCoord> mapping, std::size_t vertex, std::vector<float>& uvs) {
+  const float s = valueOf(mapping[vertex].s);
+  const float t = valueOf(mapping[vertex].t);
   uvs.push_back(std::isfinite(s) ? s : 0.0F);
   uvs.push_back(1.0F - (std::isfinite(t) ? t : 0.0F));  // glTF's v runs down
 }
@@ -108,7 +104,7 @@ void sortIntoPrimitives(const ObjectArrays& object, const Read& read, ObjectGeom
 ObjectGeometry geometryOf(const ObjectArrays& given) {
   ObjectArrays object = given;
   const Read read = readObject(object);
-  if (object.mapping.size() / 8 < read.places.size()) {
+  if (object.mapping.size() < read.places.size()) {
     object.mapping = {};  // a coordinate for every vertex, or none at all
   }
   ObjectGeometry geometry;

@@ -4,15 +4,17 @@
 #include <span>
 #include <vector>
 
+#include "mesh/mesh_types.h"
+
 namespace polymill {
 
-// One object's part of the files in memory in the host's order, with its
-// faces' materials and smoothing groups; any of mapping, materials and
-// smoothing may be empty (none in the scene).
+// One object's records as the scene holds them, with its faces' materials
+// and smoothing groups; any of mapping, materials and smoothing may be empty
+// (none in the scene).
 struct ObjectArrays {
-  std::span<const std::uint8_t> vertices;    // x y z floats a vertex
-  std::span<const std::uint8_t> faces;       // a b c, 16 bits each, a face: the object's own indices
-  std::span<const std::uint8_t> mapping;     // u v floats a coordinate
+  std::span<const Vertex> vertices;
+  std::span<const Face> faces;  // the object's own indices
+  std::span<const MapCoord> mapping;
   std::span<const std::int32_t> materials;   // a face's material, -1 for none
   std::span<const std::uint32_t> smoothing;  // a face's groups
 };

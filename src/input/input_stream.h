@@ -74,6 +74,16 @@ class InputStream {
   // after the cancel was set fails it.
   bool cancelled();
 
+  // Lets a stream whose reads went past the input's end be read again from
+  // any position, for what reads the scene again once the walk is over; a
+  // stream the system refused, or that was cancelled, stays failed.
+  void readOver() {
+    if (!readRefused_ && !cancelled_) {
+      failed_ = false;
+      seek(0);
+    }
+  }
+
   // Moves to an absolute offset. Beyond the end of the input is allowed (the
   // next read fails); at or beyond kPositionLimit fails the stream.
   void seek(std::uint64_t position);

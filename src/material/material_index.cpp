@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "material/face_list_chunks.h"
 #include "material/material_chunks.h"
 #include "material/material_names.h"
 #include "material/sub_chunks.h"
@@ -12,11 +13,6 @@
 namespace polymill {
 
 namespace {
-
-enum FaceListChunk : std::uint16_t { FACE_GROUP = 0x4130, SMOOTHING_GROUPS = 0x4150 };
-
-// A face list holds at most this many faces: its count is 16 bits.
-constexpr std::size_t kMostFaces = 0xFFFF;
 
 // What a container holding `count` items of `bytes` each takes, room for
 // growth included, for the budget's count.
@@ -91,13 +87,16 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
     std::fill_n(listSmoothing_.begin(), faces, 0U);
   }
 
-  // The list's chunks follow its count and its records.
-  const std::uint64_t begin = std::uint64_t{list.start} + kHeaderSize + 2 + 8 * std::uint64_t{faces};
+  const std::uint64_t begin = faceListChunksAt(list, faces);
+  const std::uint64_t end = std::uint64_t{list.start} + list.length;
+  if (keepPlaces_ && !places_.push_back({facesSeen_, begin, end, static_cast<std::uint32_t>(faces), listFirstGroup_})) {
+    return false;
+  }
   SubChunks chunks(input, warnings_.malformedChunks);
   bool fits = true;
   bool listGrouped = false;
   bool listSmoothed = false;
-  chunks.each(begin, std::uint64_t{list.start} + list.length,
+  chunks.each(begin, end,
               [&](std::uint16_t id, std::uint64_t at, std::uint64_t end) {
                 if (id == FACE_GROUP) {
                   fits = fits && readGroup(input, at, end, faces);
@@ -112,6 +111,8 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
       listGroups_[face] = listGroups_[face] >= listFirstGroup_ ? listGroups_[face] : -1;
     }
   }
+  anyGrouped_ = anyGrouped_ || listGrouped;
+  anySmoothed_ = anySmoothed_ || listSmoothed;
   const bool kept = perFace_ ? keep(faceGroups_, grouped_, listGrouped, listGroups_, faces, -1) &&
                                    keep(faceSmoothing_, smoothed_, listSmoothed, listSmoothing_, faces, 0U)
                              : countList(faces);
@@ -153,24 +154,15 @@ bool MaterialIndex::keep(BlockList<T>& kept, bool& keeping, bool listHas, const 
 
 bool MaterialIndex::readGroup(InputStream& input, std::uint64_t at, std::uint64_t end, std::size_t faces) {
   SubChunks chunks(input, warnings_.malformedChunks);
-  std::optional<std::string> name = chunks.text(at, end);
-  if (!name) {
+  std::optional<FaceGroup> read = readFaceGroup(chunks, at, end);
+  if (!read) {
     return true;
   }
-  const std::uint64_t countAt = at + name->size() + 1;
-  const std::optional<std::uint16_t> count = chunks.u16(countAt, end);
-  if (!count) {
-    return true;
-  }
-  if (2 * std::uint64_t{*count} > end - (countAt + 2)) {
-    chunks.fault();  // a count past its chunk: the entries cannot be trusted
-    return true;
-  }
-  if (!platform::claim(footprintOf(1, sizeof(std::string) + sizeof(std::uint32_t)) + name->size())) {
+  if (!platform::claim(footprintOf(1, sizeof(std::string) + sizeof(std::uint32_t)) + read->name.size())) {
     return false;
   }
   const auto group = static_cast<std::int32_t>(groupNames_.size());
-  groupNames_.push_back(std::move(*name));
+  groupNames_.push_back(std::move(read->name));
   countOfGroup_.push_back(0);
 
   // Each entry moves its face, and the face's count, to this group; a face
@@ -201,21 +193,7 @@ bool MaterialIndex::readGroup(InputStream& input, std::uint64_t at, std::uint64_
     ++added;
     groupOf[face] = group;
   };
-  // The entries at hand are decoded where they lie; one that straddles the input's blocks, alone.
-  input.seek(countAt + 2, 2 * std::size_t{*count});
-  for (std::size_t left = *count; left > 0;) {
-    const std::span<const std::uint8_t> bytes = input.atHand();
-    const std::size_t whole = std::min(left, bytes.size() / 2);
-    for (std::size_t i = 0; i < whole; ++i) {
-      assign(loadU16(&bytes[2 * i]));
-    }
-    input.skip(2 * whole);
-    left -= whole;
-    if (whole == 0) {
-      assign(loadU16(input.record<2>().data()));
-      --left;
-    }
-  }
+  eachGroupEntry(input, *read, assign);
   counts[group - first + 1] += added;
   warnings_.faceIndicesPastEnd += pastEnd;
   warnings_.facesInSeveralGroups += several;
@@ -223,27 +201,22 @@ bool MaterialIndex::readGroup(InputStream& input, std::uint64_t at, std::uint64_
 }
 
 void MaterialIndex::readSmoothing(InputStream& input, std::uint64_t at, std::uint64_t end, std::size_t faces) {
-  const std::uint64_t bytes = end - at;
-  if (bytes != 4 * std::uint64_t{faces}) {
-    ++warnings_.malformedChunks;  // the faces it covers keep their groups
-  }
-  if (!perFace_) {
-    return;  // checked, but kept nowhere
-  }
-  const std::size_t covered = static_cast<std::size_t>(std::min<std::uint64_t>(faces, bytes / 4));
-  input.seek(at, 4 * covered);
-  for (std::size_t face = 0; face < covered; ++face) {
-    listSmoothing_[face] = loadU32(input.record<4>().data());
+  SubChunks chunks(input, warnings_.malformedChunks);
+  const std::size_t covered = smoothingCovered(chunks, at, end, faces);
+  if (perFace_) {  // otherwise checked, but kept nowhere
+    eachSmoothing(input, at, covered, [&](std::size_t face, std::uint32_t groups) { listSmoothing_[face] = groups; });
   }
 }
 
 bool MaterialIndex::claimHandOut(std::uint64_t objects) const {
   // Per face its material and place in the faces by material, where there
   // are groups, and its smoothing groups, where there are those; per group
-  // its material; an object's uses, one more than its groups at most.
+  // its material; an object's uses, one more than its groups at most; the
+  // places of the face lists, where they are kept.
   const std::uint64_t perFace = (grouped_ ? 2 * sizeof(std::uint32_t) : 0) + (smoothed_ ? sizeof(std::uint32_t) : 0);
   return platform::claim(facesSeen_ * perFace + groupNames_.size() * (sizeof(std::int32_t) + sizeof(MaterialUse)) +
-                         objects * (sizeof(MaterialUse) + sizeof(std::size_t)));
+                         objects * (sizeof(MaterialUse) + sizeof(std::size_t)) +
+                         places_.size() * sizeof(FaceListPlace));
 }
 
 std::vector<std::int32_t> MaterialIndex::materialOfGroups(std::vector<bool>& loose) {
@@ -352,7 +325,7 @@ SceneMaterials MaterialIndex::take(const std::vector<Object>& objects, const Tex
     });
   }
   std::vector<bool> looseGroups;
-  const std::vector<std::int32_t> materialOf = materialOfGroups(looseGroups);
+  std::vector<std::int32_t> materialOf = materialOfGroups(looseGroups);
   scene.warnings = warnings_;
   if (perFace_) {
     useByObject(objects, materialOf, looseGroups, groups, scene);
@@ -362,6 +335,12 @@ SceneMaterials MaterialIndex::take(const std::vector<Object>& objects, const Tex
                  : facesSeen_;
   } else {
     useCounted(objects, materialOf, looseGroups, scene);
+  }
+  if (keepPlaces_) {
+    std::vector<FaceListPlace> places;
+    places.reserve(places_.size());
+    places_.drain([&](const FaceListPlace& place) { places.push_back(place); });
+    faceLists_ = FaceLists(std::move(places), std::move(materialOf), anyGrouped_, anySmoothed_);
   }
   lookUpTextures(materials_, folder);
   scene.materials = std::move(materials_);

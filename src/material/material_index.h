@@ -7,6 +7,7 @@
 
 #include "chunk/chunk.h"
 #include "input/input_stream.h"
+#include "material/face_lists.h"
 #include "material/material.h"
 #include "material/texture_lookup.h"
 #include "mesh/block_list.h"
@@ -28,6 +29,10 @@ class MaterialIndex {
   // counts alone (polymill-objects) spares itself.
   void keepFaceArrays(bool keep) { perFace_ = keep; }
 
+  // Whether where each face list lies is kept, so that faceLists() can read
+  // each face's material and smoothing groups again from the scene.
+  void keepFaceListPlaces(bool keep) { keepPlaces_ = keep; }
+
   bool materialFound(InputStream& input, const Chunk& material);
   // The chunks that follow a face list's `faces` records inside it.
   bool faceListRead(InputStream& input, const Chunk& list, std::size_t faces);
@@ -41,6 +46,9 @@ class MaterialIndex {
   // The materials resolved, per face and per object of `objects`, with each
   // map's file looked up in `folder`; leaves this index empty.
   SceneMaterials take(const std::vector<Object>& objects, const TextureFolder& folder);
+
+  // After take(), with keepFaceListPlaces: the face lists, to be read again.
+  FaceLists& faceLists() { return faceLists_; }
 
  private:
   bool readGroup(InputStream& input, std::uint64_t at, std::uint64_t end, std::size_t faces);
@@ -88,6 +96,11 @@ class MaterialIndex {
   void useCounted(const std::vector<Object>& objects, const std::vector<std::int32_t>& materialOf,
                   const std::vector<bool>& looseGroups, SceneMaterials& scene);
   bool perFace_ = true;
+  bool keepPlaces_ = false;
+  BlockList<FaceListPlace> places_;
+  FaceLists faceLists_;
+  bool anyGrouped_ = false;  // whether any face list has a face group, whatever is kept
+  bool anySmoothed_ = false;
   BlockList<ListCount> listCounts_;
   std::vector<std::uint32_t> countOfGroup_;  // the list's faces by group - listFirstGroup_ + 1; 0: none
   MaterialWarnings warnings_;

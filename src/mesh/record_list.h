@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "input/input_stream.h"
 #include "mesh/block_list.h"
@@ -17,6 +20,15 @@ namespace polymill {
 // assembles one from its little-endian bytes. Given for each record type.
 template <typename T>
 struct SceneLayout;
+
+// Where a run of records lies in the scene.
+struct SceneRun {
+  std::uint64_t start;
+  std::uint64_t count;
+};
+
+template <typename T>
+class RecordReader;
 
 // What the lists of one scene have recorded of it, all lists together. Lists
 // that keep where their records lie hold none of them, but lists that overlap
@@ -98,6 +110,11 @@ class RecordList {
     return read && scene_.scene().unchanged();
   }
 
+  // Hands the list's records to a reader that reads them again a part at a
+  // time, as often as asked, leaving the list empty; nothing when its runs'
+  // places do not fit in the run's memory budget.
+  std::optional<RecordReader<T>> reader();
+
   // The same, one record at a time.
   template <typename Visit>
   [[nodiscard]] bool drain(Visit visit) {
@@ -112,14 +129,91 @@ class RecordList {
   // Records read again at a time: enough to make each read worth a call.
   static constexpr std::size_t kPieceRecords = 8192;
 
-  struct SceneRun {
-    std::uint64_t start;
-    std::uint64_t count;
-  };
-
   SceneRecords& scene_;
   BlockList<SceneRun> runs_;
   std::size_t size_ = 0;
 };
+
+// A list's records read again from the scene in order, any number at a time:
+// those of one object, then the next one's.
+template <typename T>
+class RecordReader {
+ public:
+  using Layout = SceneLayout<T>;
+
+  RecordReader(InputStream& scene, std::vector<SceneRun> runs) : scene_(&scene), runs_(std::move(runs)) {}
+
+  // The records from `first` on, `count` of them, in `into`; false when the
+  // scene could not be read again, or has been written to since it was
+  // opened, or holds fewer. Reads on from the last call's end without
+  // looking for `first`, which costs a pass over the runs only when it lies before.
+  [[nodiscard]] bool read(std::uint64_t first, std::size_t count, std::vector<T>& into) {
+    into.clear();
+    if (first < position_) {
+      run_ = 0;
+      inRun_ = 0;
+      position_ = 0;
+    }
+    if (!skipTo(first)) {
+      return false;
+    }
+    into.reserve(count);
+    while (into.size() < count) {
+      if (run_ == runs_.size()) {
+        return false;
+      }
+      const SceneRun& run = runs_[run_];
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - into.size(), run.count - inRun_));
+      bytes_.resize(piece * Layout::kBytes);
+      if (!scene_->readAgain(run.start + inRun_ * Layout::kBytes, bytes_)) {
+        return false;
+      }
+      for (std::size_t i = 0; i < piece; ++i) {
+        into.push_back(Layout::read(bytes_.data() + i * Layout::kBytes));
+      }
+      advance(piece);
+    }
+    return scene_->unchanged();
+  }
+
+ private:
+  bool skipTo(std::uint64_t first) {
+    while (position_ < first) {
+      if (run_ == runs_.size()) {
+        return false;
+      }
+      advance(static_cast<std::size_t>(std::min<std::uint64_t>(first - position_, runs_[run_].count - inRun_)));
+    }
+    return true;
+  }
+
+  void advance(std::size_t records) {
+    position_ += records;
+    inRun_ += records;
+    while (run_ < runs_.size() && inRun_ == runs_[run_].count) {
+      ++run_;
+      inRun_ = 0;
+    }
+  }
+
+  InputStream* scene_;
+  std::vector<SceneRun> runs_;
+  std::size_t run_ = 0;        // the run the next record is in
+  std::uint64_t inRun_ = 0;    // and its place there
+  std::uint64_t position_ = 0;  // the next record's number in the list
+  std::vector<std::uint8_t> bytes_;
+};
+
+template <typename T>
+std::optional<RecordReader<T>> RecordList<T>::reader() {
+  std::vector<SceneRun> runs;
+  if (!platform::claim(std::uint64_t{runs_.size()} * sizeof(SceneRun))) {
+    return std::nullopt;
+  }
+  runs.reserve(runs_.size());
+  runs_.drain([&](const SceneRun& run) { runs.push_back(run); });
+  size_ = 0;
+  return RecordReader<T>(scene_.scene(), std::move(runs));
+}
 
 }  // namespace polymill

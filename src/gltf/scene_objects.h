@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "gltf/object_geometry.h"
+#include "material/face_lists.h"
+#include "mesh/mesh_types.h"
+#include "polymill/polymill.h"
+
+namespace polymill {
+
+// The scene's objects read again from it after the walk, one at a time: their
+// records where the lists found them, and each face's material and smoothing
+// groups where the face lists lie. Nothing of the scene is held but one
+// object's part: a scene of any size is written in the memory of its largest object.
+class SceneObjects {
+ public:
+  // Takes the lists' places and the face lists; nothing when the places do
+  // not fit in the run's memory budget.
+  static std::optional<SceneObjects> of(MeshLists& lists, FaceLists& faceLists);
+
+  // The object's arrays, valid until the next call; false when the scene
+  // could not be read again whole, or changed since the walk.
+  [[nodiscard]] bool read(const Object& object, ObjectArrays& arrays);
+
+ private:
+  SceneObjects(InputStream& scene, RecordReader<Vertex> vertices, RecordReader<Face> faces,
+               RecordReader<MapCoord> mapping, FaceLists& faceLists);
+
+  InputStream* scene_;
+  RecordReader<Vertex> vertexReader_;
+  RecordReader<Face> faceReader_;
+  RecordReader<MapCoord> mappingReader_;
+  FaceLists* faceLists_;
+  std::vector<Vertex> vertices_;
+  std::vector<Face> faces_;
+  std::vector<MapCoord> mapping_;
+  std::vector<std::int32_t> materials_;
+  std::vector<std::uint32_t> smoothing_;
+};
+
+}  // namespace polymill
