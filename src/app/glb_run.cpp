@@ -70,10 +70,10 @@ bool glbRefused(const RunRequest& request, RunOutcome& outcome) {
 std::optional<std::string_view> writeRequestedGlb(const RunRequest& request, SceneObjects& objects,
                                                   RunOutcome& outcome) {
   GlbReport report;
+  const GlbOptions options{request.glbTextures, request.threads};
   const std::optional<std::string> failure =
-      request.glbFile.empty()
-          ? writeGlb(outcome, objects, request.glbTextures, sinkFor(request, outcome), report)
-          : writeGlbFile(outcome, objects, request.glbTextures, request.glbFile.c_str(), report);
+      request.glbFile.empty() ? writeGlb(outcome, objects, options, sinkFor(request, outcome), report)
+                              : writeGlbFile(outcome, objects, options, request.glbFile.c_str(), report);
   outcome.glbNotes = notesOf(report);
   if (!failure) {
     return std::nullopt;

@@ -13,7 +13,7 @@ namespace {
 
 // A file of our own (`positioned`) is written again where the GLB's headers go.
 std::optional<std::string> writeTo(std::FILE* file, bool positioned, const RunOutcome& run, SceneObjects& objects,
-                                   bool textures, GlbReport& report) {
+                                   const GlbOptions& options, GlbReport& report) {
   GlbSink sink;
   sink.take = [file](std::span<const std::uint8_t> bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -24,7 +24,7 @@ std::optional<std::string> writeTo(std::FILE* file, bool positioned, const RunOu
              std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     };
   }
-  std::optional<std::string> failure = writeGlb(run, objects, textures, sink, report);
+  std::optional<std::string> failure = writeGlb(run, objects, options, sink, report);
   if (!failure && std::fflush(file) != 0) {
     failure = std::string("the GLB could not be written: ") + std::strerror(errno);
   }
@@ -33,7 +33,7 @@ std::optional<std::string> writeTo(std::FILE* file, bool positioned, const RunOu
 
 }  // namespace
 
-std::optional<std::string> writeGlbFile(const RunOutcome& run, SceneObjects& objects, bool textures, const char* path,
+std::optional<std::string> writeGlbFile(const RunOutcome& run, SceneObjects& objects, const GlbOptions& options, const char* path,
                                         GlbReport& report) {
   const bool aside = platform::isPlainFileOrAbsent(path);
   const std::string written = aside ? std::string(path) + ".partial" : std::string(path);
@@ -41,7 +41,7 @@ std::optional<std::string> writeGlbFile(const RunOutcome& run, SceneObjects& obj
   if (file == nullptr) {
     return "the GLB file cannot be created: " + written + ": " + std::strerror(errno);
   }
-  std::optional<std::string> failure = writeTo(file, aside, run, objects, textures, report);
+  std::optional<std::string> failure = writeTo(file, aside, run, objects, options, report);
   if (std::fclose(file) != 0 && !failure) {
     failure = std::string("the GLB could not be written: ") + std::strerror(errno);
   }

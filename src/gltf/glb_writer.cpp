@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "gltf/geometry_ahead.h"
 #include "gltf/glb_layout.h"
 #include "gltf/little_endian_out.h"
 
@@ -30,17 +31,6 @@ bool describe(const GlbLayout& layout, std::string& json) {
   }
   json.resize(room + (layout.binSize() > 0 ? 0 : 8), ' ');
   return true;
-}
-
-constexpr std::string_view kNotReadAgain = "the scene could not be read again: it was cut short or changed";
-
-// The object's geometry, or nothing when its records could not be read again.
-std::optional<ObjectGeometry> geometryOfObject(const RunOutcome& run, SceneObjects& objects, std::size_t index) {
-  ObjectArrays arrays;
-  if (!objects.read(run.objects[index], arrays)) {
-    return std::nullopt;
-  }
-  return geometryOf(arrays);
 }
 
 // An object's arrays, in the order GlbLayout::place placed them.
@@ -89,15 +79,15 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 // Where the sink can be written again (a file, memory), the file is written
 // once: the binary chunk after room for the JSON, then the JSON, made last,
 // into its room.
-std::optional<std::string> writeOnce(const RunOutcome& run, SceneObjects& objects, GlbLayout& layout,
+std::optional<std::string> writeOnce(const RunOutcome& run, GeometryAhead& objects, GlbLayout& layout,
                                      const GlbSink& sink, GlbReport& report) {
   const std::uint64_t room = layout.jsonBound();
   LittleEndianOut out(sink);
   out.raw(std::vector<std::uint8_t>(20 + room + 8, ' '));  // the headers and the JSON, written over at the end
   for (std::size_t index = 0; index < run.objects.size(); ++index) {
-    const std::optional<ObjectGeometry> geometry = geometryOfObject(run, objects, index);
+    const std::optional<ObjectGeometry> geometry = objects.next();
     if (!geometry) {
-      return std::string(kNotReadAgain);
+      return objects.failure();
     }
     report.facesLeftOut += geometry->facesLeftOut;
     layout.place(index, *geometry);
@@ -130,12 +120,12 @@ std::optional<std::string> writeOnce(const RunOutcome& run, SceneObjects& object
 // Where the bytes can only follow one another (a pipe, a writer), the JSON
 // goes first: the objects' geometry is made twice, once to size the file and
 // once to write it, so that no more than one object's is held at a time.
-std::optional<std::string> writeInTwoPasses(const RunOutcome& run, SceneObjects& objects, GlbLayout& layout,
+std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GeometryAhead& objects, GlbLayout& layout,
                                             const GlbSink& sink, GlbReport& report) {
   for (std::size_t index = 0; index < run.objects.size(); ++index) {
-    const std::optional<ObjectGeometry> geometry = geometryOfObject(run, objects, index);
+    const std::optional<ObjectGeometry> geometry = objects.next();
     if (!geometry) {
-      return std::string(kNotReadAgain);
+      return objects.failure();
     }
     report.facesLeftOut += geometry->facesLeftOut;
     layout.place(index, *geometry);
@@ -160,10 +150,11 @@ std::optional<std::string> writeInTwoPasses(const RunOutcome& run, SceneObjects&
   out.raw(bytesOf(json));
   if (binChunk > 0) {
     out.raw(wordsOf({static_cast<std::uint32_t>(layout.binSize()), kBinChunk}));
+    objects.rewind();
     for (std::size_t index = 0; index < run.objects.size(); ++index) {
-      const std::optional<ObjectGeometry> geometry = geometryOfObject(run, objects, index);
+      const std::optional<ObjectGeometry> geometry = objects.next();
       if (!geometry) {
-        return std::string(kNotReadAgain);
+        return objects.failure();
       }
       writeArrays(out, *geometry);
     }
@@ -180,12 +171,12 @@ std::optional<std::string> writeInTwoPasses(const RunOutcome& run, SceneObjects&
 
 }  // namespace
 
-std::optional<std::string> writeGlb(const RunOutcome& run, SceneObjects& objects, bool textures, const GlbSink& sink,
-                                    GlbReport& report) {
+std::optional<std::string> writeGlb(const RunOutcome& run, SceneObjects& objects, const GlbOptions& options,
+                                    const GlbSink& sink, GlbReport& report) {
   report = {};
-  GlbLayout layout(run, embedTextures(run.materials.materials, textures, report.textureNotes));
-  return sink.patch ? writeOnce(run, objects, layout, sink, report)
-                    : writeInTwoPasses(run, objects, layout, sink, report);
+  GlbLayout layout(run, embedTextures(run.materials.materials, options.textures, report.textureNotes));
+  GeometryAhead ahead(run, objects, options.threads);
+  return sink.patch ? writeOnce(run, ahead, layout, sink, report) : writeInTwoPasses(run, ahead, layout, sink, report);
 }
 
 }  // namespace polymill

@@ -28,14 +28,22 @@ struct GlbReport {
   std::vector<std::string> textureNotes;  // a line a texture left out, and why
 };
 
+// How a GLB is made: with the scene's textures or without, and how many
+// threads the run may use (with two, each object's geometry is made while the
+// one before it is written).
+struct GlbOptions {
+  bool textures = true;
+  unsigned threads = 1;
+};
+
 // Writes the scene of a run, its objects and materials in `run` and its
 // records read again by `objects`, as one binary glTF 2.0 file: a node per
 // object under a root that turns the scene upright, a primitive per material
 // an object's faces use, the materials as metallic-roughness ones and, with
-// `textures`, the PNG and JPEG texture files found embedded as they are,
+// textures, the PNG and JPEG texture files found embedded as they are,
 // others made PNGs. No more than one object's geometry is held at a time.
 // Gives why it failed, or nothing.
-std::optional<std::string> writeGlb(const RunOutcome& run, SceneObjects& objects, bool textures, const GlbSink& sink,
-                                    GlbReport& report);
+std::optional<std::string> writeGlb(const RunOutcome& run, SceneObjects& objects, const GlbOptions& options,
+                                    const GlbSink& sink, GlbReport& report);
 
 }  // namespace polymill
