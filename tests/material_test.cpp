@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "chunk/chunk_kinds.h"
+#include "chunk/mesh_walk.h"
+#include "gltf/scene_objects.h"
 #include "material/texture_lookup.h"
+#include "mesh/object_index.h"
 #include "polymill/polymill.h"
 #include "test_support.h"
 
@@ -542,6 +545,59 @@ TEST(Materials, CountsAloneGiveWhatThePerFaceArraysGive) {
       scene({material("A"), meshObject("O", 2, {chunk(kSmoothing, {u32(1)})})}));  // a smoothing chunk cut short
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     EXPECT_EQ(materialsJsonOf(scenes[i], 0), materialsJsonOf(scenes[i], 1)) << "scene " << i;
+  }
+}
+
+// A GLB reads each object again from the scene once the walk is over: its
+// records, as the files hold them, and each face's material and smoothing
+// groups, as the index keeps them. Read in file order, then from the last
+// object back, as a GLB written in two passes starts over.
+TEST(Materials, ObjectsReadAgainGiveWhatTheFilesAndTheIndexHold) {
+  std::vector<Bytes> scenes;
+  for (const FaceCase& test : faceCases()) {
+    scenes.push_back(test.scene);
+  }
+  for (const char* name : {"test1.3ds", "jeep1.3ds"}) {
+    scenes.push_back(readFile(std::string(POLYMILL_TEXTURED_SCENES) + "/" + name));
+  }
+  scenes.push_back(scene({material("A"), meshObject("O", 2, {chunk(kSmoothing, {u32(1)})}),  // cut short
+                          meshObject("P", 3, {chunk(kSmoothing, {u32(4), u32(5), u32(6)}), group("A", {2})})}));
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    SCOPED_TRACE("scene " + std::to_string(i));
+    const ListContents files = walkScene(scenes[i]).lists;
+    InputStream input;
+    input.openBytes(scenes[i]);
+    const ChunkChain chain(openRoot(input));
+    MeshLists lists(input);
+    ObjectIndex index;
+    index.materials().keepFaceListPlaces(true);
+    CapturedStream consoleStream;
+    ByteWriter console(consoleStream.get(), false);
+    walkChunks(*chain.root(), input, lists, console, &index);
+    const std::vector<Object> objects = index.take();
+    const SceneMaterials kept = index.materials().take(objects, {});
+    std::optional<SceneObjects> again = SceneObjects::of(lists, index.materials().faceLists());
+    ASSERT_TRUE(again.has_value());
+    for (const bool backwards : {false, true}) {
+      ListContents read;
+      std::vector<std::int32_t> materials;
+      std::vector<std::uint32_t> smoothing;
+      for (std::size_t n = 0; n < objects.size(); ++n) {
+        ObjectArrays arrays;
+        ASSERT_TRUE(again->read(objects[backwards ? objects.size() - 1 - n : n], arrays));
+        const auto prepend = [&](auto& all, auto part) {
+          all.insert(backwards ? all.begin() : all.end(), part.begin(), part.end());
+        };
+        prepend(read.vertices, arrays.vertices);
+        prepend(read.faces, arrays.faces);
+        prepend(read.mapping, arrays.mapping);
+        prepend(materials, arrays.materials);
+        prepend(smoothing, arrays.smoothing);
+      }
+      EXPECT_EQ(bitsOf(read), bitsOf(files));
+      EXPECT_EQ(materials, kept.faceMaterial);
+      EXPECT_EQ(smoothing, kept.faceSmoothing);
+    }
   }
 }
 

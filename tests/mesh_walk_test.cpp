@@ -267,21 +267,6 @@ TEST(MeshWalk, ListsLargerThanTheReadBufferDecodeExactly) {
   }
 }
 
-// Every field of every record, as bits, so that NaNs compare too.
-std::vector<std::uint32_t> bitsOf(const ListContents& lists) {
-  std::vector<std::uint32_t> all;
-  for (const Vertex& v : lists.vertices) {
-    all.insert(all.end(), {v.x.bits, v.y.bits, v.z.bits});
-  }
-  for (const Face& f : lists.faces) {
-    all.insert(all.end(), {f.a, f.b, f.c, f.flags});
-  }
-  for (const MapCoord& c : lists.mapping) {
-    all.insert(all.end(), {c.s.bits, c.t.bits});
-  }
-  return all;
-}
-
 // Lists read back the same records from a file as from memory, however the
 // scene ends: the zeros past its end included.
 TEST(MeshWalk, ListsReadBackTheSameFromAFileAsFromMemory) {

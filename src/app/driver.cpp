@@ -14,12 +14,12 @@
 #include <variant>
 
 #include "app/glb_run.h"
-#include "gltf/scene_objects.h"
 #include "app/help_address.h"
 #include "chunk/chunk.h"
 #include "chunk/chunk_kinds.h"
 #include "chunk/mesh_walk.h"
 #include "chunk/trace_console.h"
+#include "gltf/scene_objects.h"
 #include "input/input_stream.h"
 #include "mesh/mesh_types.h"
 #include "mesh/object_index.h"
@@ -406,33 +406,32 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
   std::optional<std::string_view> failure;
   FileSizes sizes{};
   bool traceHeld = true;
-  outcome.status = guarded(target, helpFor(request),
-                           [&](TraceConsole& trace, WriteBehind* behind, const platform::MemoryBudget& budget) {
-                             ObjectIndex index;
-                             // A GLB reads each face's material and smoothing again from the scene.
-                             index.materials().keepFaceArrays(request.faceArrays && !glb);
-                             index.materials().keepFaceListPlaces(glb);
-                             const OutputTargets outputs = targetsOf(request, outcome);
-                             InputStream input;
-                             input.watch(request.cancel);
-                             failure = openScene(input, request, outputs, trace.console());
-                             if (!failure) {
-                               const bool files = request.outputs != RunRequest::Outputs::none && !glb;
-                               failure = runConversion(input, outputs, files, budget, trace, behind,
-                                                       withIndex ? &index : nullptr, sizes,
-                                                       glb ? glbInPlaceOfFiles(request, index, outcome) : nullptr);
-                             }
-                             // Only a trace kept in memory fails the run: a stream that fails ends the trace, as a
-                             // reader that goes away.
-                             traceHeld = trace.finish() || !traceKept;
-                             outcome.traceSize = trace.total();
-                             outcome.traceError = trace.error();
-                             if (!failure && traceHeld && withIndex && !glb) {
-                               outcome.objects = index.take();
-                               outcome.materials = index.materials().take(outcome.objects, textureFolderOf(request));
-                             }
-                             return statusOf(failure);
-                           });
+  outcome.status = guarded(
+      target, helpFor(request), [&](TraceConsole& trace, WriteBehind* behind, const platform::MemoryBudget& budget) {
+        ObjectIndex index;
+        // A GLB reads each face's material and smoothing again from the scene.
+        index.materials().keepFaceArrays(request.faceArrays && !glb);
+        index.materials().keepFaceListPlaces(glb);
+        const OutputTargets outputs = targetsOf(request, outcome);
+        InputStream input;
+        input.watch(request.cancel);
+        failure = openScene(input, request, outputs, trace.console());
+        if (!failure) {
+          const bool files = request.outputs != RunRequest::Outputs::none && !glb;
+          failure = runConversion(input, outputs, files, budget, trace, behind, withIndex ? &index : nullptr, sizes,
+                                  glb ? glbInPlaceOfFiles(request, index, outcome) : nullptr);
+        }
+        // Only a trace kept in memory fails the run: a stream that fails ends the trace, as a
+        // reader that goes away.
+        traceHeld = trace.finish() || !traceKept;
+        outcome.traceSize = trace.total();
+        outcome.traceError = trace.error();
+        if (!failure && traceHeld && withIndex && !glb) {
+          outcome.objects = index.take();
+          outcome.materials = index.materials().take(outcome.objects, textureFolderOf(request));
+        }
+        return statusOf(failure);
+      });
   if (!traceHeld) {
     appendShortage(head);
     outcome.status = -1;

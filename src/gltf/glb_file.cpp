@@ -33,8 +33,8 @@ std::optional<std::string> writeTo(std::FILE* file, bool positioned, const RunOu
 
 }  // namespace
 
-std::optional<std::string> writeGlbFile(const RunOutcome& run, SceneObjects& objects, const GlbOptions& options, const char* path,
-                                        GlbReport& report) {
+std::optional<std::string> writeGlbFile(const RunOutcome& run, SceneObjects& objects, const GlbOptions& options,
+                                        const char* path, GlbReport& report) {
   const bool aside = platform::isPlainFileOrAbsent(path);
   const std::string written = aside ? std::string(path) + ".partial" : std::string(path);
   std::FILE* file = platform::openFile(written.c_str(), platform::FileMode::write);

@@ -13,7 +13,7 @@ namespace polymill {
 // only once it is whole, so that no reader ever finds half a GLB there and a
 // failed write leaves what was there before; a link, a pipe or a device
 // (/dev/stdout) is written straight, through it. Gives why it failed, or nothing.
-std::optional<std::string> writeGlbFile(const RunOutcome& run, SceneObjects& objects, const GlbOptions& options, const char* path,
-                                        GlbReport& report);
+std::optional<std::string> writeGlbFile(const RunOutcome& run, SceneObjects& objects, const GlbOptions& options,
+                                        const char* path, GlbReport& report);
 
 }  // namespace polymill

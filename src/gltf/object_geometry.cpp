@@ -1,8 +1,8 @@
 #include "gltf/object_geometry.h"
 
 #include <array>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <map>
 
 #include "gltf/smooth_vertices.h"

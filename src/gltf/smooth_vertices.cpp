@@ -57,6 +57,15 @@ void normalsOf(std::vector<Kind>& kinds) {
   }
 }
 
+// Up to this many corners at a vertex are sorted by insertion.
+constexpr std::size_t kFewCorners = 16;
+
+// A corner at a vertex, with its face's smoothing groups.
+struct CornerAt {
+  std::uint32_t groups;
+  std::uint32_t corner;  // three a face
+};
+
 // Room the vertices' work reuses, so that a vertex costs no allocation.
 struct Scratch {
   std::vector<Kind> kinds;
@@ -65,15 +74,38 @@ struct Scratch {
   std::vector<std::uint32_t> firstOf;  // per kind, the first kind of its normal
 };
 
+using NormalBits = std::array<std::uint32_t, 3>;
+
+NormalBits bitsOf(const Vector& n) {
+  return {std::bit_cast<std::uint32_t>(n[0]), std::bit_cast<std::uint32_t>(n[1]), std::bit_cast<std::uint32_t>(n[2])};
+}
+
+// Up to this many kinds, each is compared with those before it; past it,
+// they are sorted by their normals first.
+constexpr std::size_t kFewKinds = 16;
+
 // A vertex made for each normal among the kinds, in the kinds' order: kinds
 // whose normals are the same bits draw as one.
 void madeFor(std::uint16_t vertex, Scratch& scratch, SmoothVertices& made) {
   std::vector<Kind>& kinds = scratch.kinds;
-  const auto bits = [&](std::uint32_t k) {
-    const Vector& n = kinds[k].normal;
-    return std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>(n[0]), std::bit_cast<std::uint32_t>(n[1]),
-                                        std::bit_cast<std::uint32_t>(n[2])};
-  };
+  if (kinds.size() <= kFewKinds) {
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      const NormalBits normal = bitsOf(kinds[k].normal);
+      std::size_t same = 0;
+      while (same < k && bitsOf(kinds[same].normal) != normal) {
+        ++same;
+      }
+      if (same < k) {
+        kinds[k].made = kinds[same].made;
+        continue;
+      }
+      kinds[k].made = static_cast<std::uint32_t>(made.source.size());
+      made.source.push_back(vertex);
+      made.normals.push_back(kinds[k].normal);
+    }
+    return;
+  }
+  const auto bits = [&](std::uint32_t k) { return bitsOf(kinds[k].normal); };
   std::vector<std::uint32_t>& order = scratch.order;
   order.resize(kinds.size());
   for (std::uint32_t k = 0; k < order.size(); ++k) {
@@ -119,12 +151,13 @@ SmoothVertices smoothVertices(std::span<const std::array<float, 3>> places,
   for (std::size_t vertex = 1; vertex < first.size(); ++vertex) {
     first[vertex] += first[vertex - 1];
   }
-  std::vector<std::uint32_t> cornersAt(first.back());
+  // Each with its face's groups, so that sorting a vertex's corners reads nothing else.
+  std::vector<CornerAt> cornersAt(first.back());
   std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
   for (std::size_t face = 0; face < faces.size(); ++face) {
     if (drawn[face]) {
       for (std::size_t corner = 0; corner < 3; ++corner) {
-        cornersAt[next[faces[face][corner]]++] = static_cast<std::uint32_t>(3 * face + corner);
+        cornersAt[next[faces[face][corner]]++] = {smoothing[face], static_cast<std::uint32_t>(3 * face + corner)};
       }
     }
   }
@@ -134,34 +167,39 @@ SmoothVertices smoothVertices(std::span<const std::array<float, 3>> places,
   Scratch scratch;
   std::vector<Kind>& kinds = scratch.kinds;
   std::vector<std::uint32_t>& kindOf = scratch.kindOf;
-  std::vector<std::uint32_t>& order = scratch.order;
   for (std::size_t vertex = 0; vertex < places.size(); ++vertex) {
-    const std::span<const std::uint32_t> here(cornersAt.data() + first[vertex], first[vertex + 1] - first[vertex]);
-    const auto groupsAt = [&](std::uint32_t i) { return smoothing[here[i] / 3]; };
-    // The corners by their faces' groups: those of one set of groups are one
-    // kind, each flat one a kind of its own. Sorted, so that a vertex where
-    // thousands of faces meet costs no more than their number's logarithm each.
-    order.resize(here.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) {
-      order[i] = i;
+    const std::span<CornerAt> here(cornersAt.data() + first[vertex], first[vertex + 1] - first[vertex]);
+    // The corners by their faces' groups, in face order where those are the
+    // same: those of one set of groups are one kind, each flat one a kind of
+    // its own. Sorted so that a vertex where thousands of faces meet costs no
+    // more than their number's logarithm each; a few, in place.
+    const auto byGroups = [](const CornerAt& x, const CornerAt& y) { return x.groups < y.groups; };
+    if (here.size() <= kFewCorners) {
+      for (std::size_t i = 1; i < here.size(); ++i) {
+        const CornerAt moving = here[i];
+        std::size_t to = i;
+        for (; to > 0 && byGroups(moving, here[to - 1]); --to) {
+          here[to] = here[to - 1];
+        }
+        here[to] = moving;
+      }
+    } else {
+      std::stable_sort(here.begin(), here.end(), byGroups);
     }
-    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-      return groupsAt(x) != groupsAt(y) ? groupsAt(x) < groupsAt(y) : x < y;
-    });
     kinds.clear();
     kindOf.resize(here.size());
-    for (const std::uint32_t i : order) {
-      const std::uint32_t groups = groupsAt(i);
+    for (std::size_t i = 0; i < here.size(); ++i) {
+      const std::uint32_t groups = here[i].groups;
       if (kinds.empty() || groups == 0 || kinds.back().groups != groups) {
         kinds.push_back({groups, {0, 0, 0}, {0, 0, 0}, 0});
       }
-      addTo(kinds.back().sum, faceNormals[here[i] / 3]);
+      addTo(kinds.back().sum, faceNormals[here[i].corner / 3]);
       kindOf[i] = static_cast<std::uint32_t>(kinds.size() - 1);
     }
     normalsOf(kinds);
     madeFor(static_cast<std::uint16_t>(vertex), scratch, made);
     for (std::size_t i = 0; i < here.size(); ++i) {
-      made.corners[here[i]] = kinds[kindOf[i]].made;
+      made.corners[here[i].corner] = kinds[kindOf[i]].made;
     }
   }
   return made;

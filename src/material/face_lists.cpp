@@ -10,7 +10,10 @@ namespace polymill {
 
 FaceLists::FaceLists(std::vector<FaceListPlace> places, std::vector<std::int32_t> materialOfGroup, bool grouped,
                      bool smoothed)
-    : places_(std::move(places)), materialOfGroup_(std::move(materialOfGroup)), grouped_(grouped), smoothed_(smoothed) {}
+    : places_(std::move(places)),
+      materialOfGroup_(std::move(materialOfGroup)),
+      grouped_(grouped),
+      smoothed_(smoothed) {}
 
 bool FaceLists::read(InputStream& input, std::uint64_t first, std::uint64_t count, std::vector<std::int32_t>& materials,
                      std::vector<std::uint32_t>& smoothing) {

@@ -96,16 +96,15 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
   bool fits = true;
   bool listGrouped = false;
   bool listSmoothed = false;
-  chunks.each(begin, end,
-              [&](std::uint16_t id, std::uint64_t at, std::uint64_t end) {
-                if (id == FACE_GROUP) {
-                  fits = fits && readGroup(input, at, end, faces);
-                  listGrouped = true;
-                } else if (id == SMOOTHING_GROUPS) {
-                  readSmoothing(input, at, end, faces);
-                  listSmoothed = true;
-                }
-              });
+  chunks.each(begin, end, [&](std::uint16_t id, std::uint64_t at, std::uint64_t end) {
+    if (id == FACE_GROUP) {
+      fits = fits && readGroup(input, at, end, faces);
+      listGrouped = true;
+    } else if (id == SMOOTHING_GROUPS) {
+      readSmoothing(input, at, end, faces);
+      listSmoothed = true;
+    }
+  });
   if (perFace_) {
     for (std::size_t face = 0; face < faces; ++face) {
       listGroups_[face] = listGroups_[face] >= listFirstGroup_ ? listGroups_[face] : -1;

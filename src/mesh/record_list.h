@@ -163,7 +163,8 @@ class RecordReader {
         return false;
       }
       const SceneRun& run = runs_[run_];
-      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - into.size(), run.count - inRun_));
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count - into.size(), run.count - inRun_));
       bytes_.resize(piece * Layout::kBytes);
       if (!scene_->readAgain(run.start + inRun_ * Layout::kBytes, bytes_)) {
         return false;
@@ -198,8 +199,8 @@ class RecordReader {
 
   InputStream* scene_;
   std::vector<SceneRun> runs_;
-  std::size_t run_ = 0;        // the run the next record is in
-  std::uint64_t inRun_ = 0;    // and its place there
+  std::size_t run_ = 0;         // the run the next record is in
+  std::uint64_t inRun_ = 0;     // and its place there
   std::uint64_t position_ = 0;  // the next record's number in the list
   std::vector<std::uint8_t> bytes_;
 };

@@ -95,6 +95,21 @@ ListContents drain(MeshLists& lists) {
   return contents;
 }
 
+// Every field of every record, as bits, so that NaNs compare too.
+std::vector<std::uint32_t> bitsOf(const ListContents& lists) {
+  std::vector<std::uint32_t> all;
+  for (const Vertex& v : lists.vertices) {
+    all.insert(all.end(), {v.x.bits, v.y.bits, v.z.bits});
+  }
+  for (const Face& f : lists.faces) {
+    all.insert(all.end(), {f.a, f.b, f.c, f.flags});
+  }
+  for (const MapCoord& c : lists.mapping) {
+    all.insert(all.end(), {c.s.bits, c.t.bits});
+  }
+  return all;
+}
+
 WalkResult walkScene(const Bytes& scene, bool terminal, WalkRoute route) {
   const ExactBuffer buffer(scene);
   const TempDir folder;

@@ -89,6 +89,8 @@ struct ListContents {
   bool allRead = false;  // every record kept as where it lies was read again
 };
 ListContents drain(MeshLists& lists);
+// Every field of every record, as bits, so that NaNs compare too.
+std::vector<std::uint32_t> bitsOf(const ListContents& lists);
 
 // Where the walk reads a scene from: memory, or a file read in blocks.
 enum class WalkRoute { memory, file };
