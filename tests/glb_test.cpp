@@ -56,9 +56,12 @@ struct ObjectCase {
   std::uint64_t facesLeftOut;
 };
 
-ObjectGeometry geometryOfCase(const ObjectCase& c) {
+// Made by one maker into one geometry, case after case, as a scene's objects
+// are: nothing of one may show in the next.
+const ObjectGeometry& geometryOfCase(const ObjectCase& c, GeometryMaker& maker, ObjectGeometry& into) {
   const Records records(c.vertices, c.faces, c.mapping);
-  return geometryOf({records.vertices, records.faces, records.mapping, c.materials, c.smoothing});
+  maker.make({records.vertices, records.faces, records.mapping, c.materials, c.smoothing}, into);
+  return into;
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -90,16 +93,21 @@ TEST(GlbGeometry, VerticesAreKeptOrSplitAsTheFacesAreShaded) {
       {"a flat square shades alike: nothing splits", kSquare, kTwoFaces, {}, {}, {1, 2}, 4, true, false, {-1}, 0},
       {"every face left out: nothing to draw", kSquare, {5, 6, 7}, {}, {}, {}, 4, false, false, {}, 1},
   };
+  GeometryMaker maker;
+  ObjectGeometry made;
   for (const ObjectCase& c : cases) {
-    const ObjectGeometry geometry = geometryOfCase(c);
+    const ObjectGeometry& geometry = geometryOfCase(c, maker, made);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(geometry.positions.size(), 3 * c.vertexCount);
     EXPECT_EQ(geometry.normals.size(), c.normals ? 3 * c.vertexCount : 0);
     EXPECT_EQ(geometry.uvs.size(), c.uvs ? 2 * c.vertexCount : 0);
     std::vector<std::int32_t> materials;
+    std::size_t corners = 0;
     for (const Primitive& primitive : geometry.primitives) {
       materials.push_back(primitive.material);
+      corners += primitive.corners.size();
     }
+    EXPECT_EQ(corners, c.faces.size() - 3 * c.facesLeftOut);
     EXPECT_EQ(materials, c.primitiveMaterials);
     EXPECT_EQ(geometry.facesLeftOut, c.facesLeftOut);
     for (const float value : geometry.positions) {
@@ -117,7 +125,8 @@ TEST(GlbGeometry, EachCornerDrawsTheScenesPlaceAndMappingExactly) {
   const std::vector<float> mapping = {0.25F, 0.75F, 1, 0, 1, 1, -3.5F, 2};
   for (const std::vector<std::uint32_t>& smoothing : {std::vector<std::uint32_t>{}, {1, 2}}) {
     const Records records(vertices, kTwoFaces, mapping);
-    const ObjectGeometry geometry = geometryOf({records.vertices, records.faces, records.mapping, {}, smoothing});
+    ObjectGeometry geometry;
+    GeometryMaker().make({records.vertices, records.faces, records.mapping, {}, smoothing}, geometry);
     ASSERT_EQ(geometry.primitives.size(), 1U);
     const std::vector<std::uint32_t>& corners = geometry.primitives[0].corners;
     ASSERT_EQ(corners.size(), kTwoFaces.size());

@@ -3,6 +3,8 @@
 #include <new>
 #include <utility>
 
+#include "gltf/glb_layout.h"
+
 namespace polymill {
 
 GeometryAhead::GeometryAhead(const RunOutcome& run, SceneObjects& objects, unsigned threads)
@@ -16,47 +18,46 @@ void GeometryAhead::rewind() {
   next_ = 0;
 }
 
-void GeometryAhead::make(std::size_t index, Made& made) {
-  made = {};
+bool GeometryAhead::make(std::size_t index) {
 #ifdef __cpp_exceptions
   try {
 #endif
     ObjectArrays arrays;
-    if (objects_.read(run_.objects[index], arrays)) {
-      made.geometry = geometryOf(arrays);
-    } else {
-      made.failure = "the scene could not be read again: it was cut short or changed";
+    if (!objects_.read(run_.objects[index], arrays)) {
+      failure_ = "the scene could not be read again: it was cut short or changed";
+      return false;
     }
+    maker_.make(arrays, ahead_.geometry);
+    GlbLayout::arraysOf(ahead_.geometry, ahead_.arrays);
+    return true;
 #ifdef __cpp_exceptions
   } catch (const std::bad_alloc&) {
-    made.geometry.reset();  // a thread's exception must not leave it
-    made.failure = "not enough memory for the GLB";
+    failure_ = "not enough memory for the GLB";  // a thread's exception must not leave it
+    return false;
   }
 #endif
 }
 
 void GeometryAhead::makeAhead(void* self) {
   auto& ahead = *static_cast<GeometryAhead*>(self);
-  ahead.make(ahead.next_, ahead.ahead_);
+  ahead.aheadMade_ = ahead.make(ahead.next_);
 }
 
-std::optional<ObjectGeometry> GeometryAhead::next() {
-  Made made;
+const MadeObject* GeometryAhead::next() {
   if (pending_) {
     helper_.join();
     pending_ = false;
-    made = std::move(ahead_);
   } else {
-    make(next_, made);
+    aheadMade_ = make(next_);
   }
+  if (!aheadMade_) {
+    return nullptr;
+  }
+  std::swap(current_, ahead_);
   ++next_;
-  if (!made.geometry) {
-    failure_ = made.failure;
-    return std::nullopt;
-  }
   // The helper makes the next object while this one is written.
   pending_ = helped_ && next_ < run_.objects.size() && helper_.start(makeAhead, this);
-  return std::move(made.geometry);
+  return &current_;
 }
 
 }  // namespace polymill

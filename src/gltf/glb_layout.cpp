@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gltf/gltf_material.h"
+#include "gltf/little_endian_out.h"
 #include "output/json_writer.h"
 
 namespace polymill {
@@ -273,16 +274,10 @@ std::size_t GlbLayout::floatArray(const std::vector<float>& values, std::size_t 
   return accessors_.size() - 1;
 }
 
-std::size_t GlbLayout::positions(const std::vector<float>& values) {
-  std::array<float, 3> min = {values[0], values[1], values[2]};
-  std::array<float, 3> max = min;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    min[i % 3] = std::min(min[i % 3], values[i]);
-    max[i % 3] = std::max(max[i % 3], values[i]);
-  }
-  const std::size_t made = floatArray(values, 3, "VEC3");
-  accessors_[made].min = min;
-  accessors_[made].max = max;
+std::size_t GlbLayout::positions(const ObjectGeometry& geometry) {
+  const std::size_t made = floatArray(geometry.positions, 3, "VEC3");
+  accessors_[made].min = geometry.min;
+  accessors_[made].max = geometry.max;
   return made;
 }
 
@@ -300,7 +295,7 @@ std::size_t GlbLayout::materialOf(std::int32_t material) {
 void GlbLayout::place(std::size_t index, const ObjectGeometry& geometry) {
   Node node{index, std::nullopt};
   if (!geometry.primitives.empty()) {
-    const std::size_t position = positions(geometry.positions);
+    const std::size_t position = positions(geometry);
     std::optional<std::size_t> normal;
     std::optional<std::size_t> uv;
     if (!geometry.normals.empty()) {
@@ -325,6 +320,34 @@ void GlbLayout::place(std::size_t index, const ObjectGeometry& geometry) {
     meshes_.push_back(std::move(primitives));
   }
   nodes_.push_back(node);
+}
+
+void GlbLayout::arraysOf(const ObjectGeometry& geometry, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (geometry.primitives.empty()) {
+    return;  // nothing to draw: no arrays are placed
+  }
+  const bool wide = geometry.positions.size() / 3 > kMostShortVertices;
+  std::size_t size = 4 * (geometry.positions.size() + geometry.normals.size() + geometry.uvs.size());
+  for (const Primitive& primitive : geometry.primitives) {
+    size += static_cast<std::size_t>(padded(primitive.corners.size() * (wide ? 4 : 2)));
+  }
+  bytes.assign(size, 0);
+  std::uint8_t* out = bytes.data();
+  for (const std::vector<float>* values : {&geometry.positions, &geometry.normals, &geometry.uvs}) {
+    out = storeLittleEndian(std::span<const float>(*values), out);
+  }
+  std::vector<std::uint16_t> narrow;
+  for (const Primitive& primitive : geometry.primitives) {
+    std::uint8_t* const start = out;
+    if (wide) {
+      out = storeLittleEndian(std::span<const std::uint32_t>(primitive.corners), out);
+    } else {
+      narrow.assign(primitive.corners.begin(), primitive.corners.end());
+      out = storeLittleEndian(std::span<const std::uint16_t>(narrow), out);
+    }
+    out = start + padded(static_cast<std::size_t>(out - start));  // the padding's zeros are there already
+  }
 }
 
 void GlbLayout::placeImages() {

@@ -21,9 +21,14 @@ class GlbLayout {
  public:
   GlbLayout(const RunOutcome& run, EmbeddedTextures textures);
 
-  // Places the object's arrays (none where it has nothing to draw), in the
-  // order writeArrays writes them.
+  // Places the object's arrays (none where it has nothing to draw).
   void place(std::size_t index, const ObjectGeometry& geometry);
+  // The object's arrays as the binary chunk holds them, in the order place()
+  // places them: positions, normals, mapping, then each primitive's indices,
+  // 16 or 32 bits, padded to 4 bytes; each value little-endian. In `bytes`,
+  // whose room is reused.
+  static void arraysOf(const ObjectGeometry& geometry, std::vector<std::uint8_t>& bytes);
+
   // Places the images, after every object.
   void placeImages();
 
@@ -66,7 +71,7 @@ class GlbLayout {
 
   std::size_t view(std::uint64_t bytes, Target target);
   std::size_t floatArray(const std::vector<float>& values, std::size_t per, std::string_view shape);
-  std::size_t positions(const std::vector<float>& values);
+  std::size_t positions(const ObjectGeometry& geometry);
   std::size_t materialOf(std::int32_t material);
 
   void writeMaterials(JsonWriter& json) const;

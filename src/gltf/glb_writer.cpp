@@ -6,7 +6,6 @@
 
 #include "gltf/geometry_ahead.h"
 #include "gltf/glb_layout.h"
-#include "gltf/little_endian_out.h"
 
 namespace polymill {
 
@@ -17,6 +16,46 @@ constexpr std::uint32_t kJsonChunk = 0x4E4F534A;
 constexpr std::uint32_t kBinChunk = 0x004E4942;
 constexpr std::uint64_t kLargestGlb = std::numeric_limits<std::uint32_t>::max();
 constexpr std::string_view kTooLarge = "the scene is too large for one GLB file (4 GiB)";
+
+// A GLB's bytes on their way to the sink, which must outlive it, counted.
+class GlbOut {
+ public:
+  explicit GlbOut(const GlbSink& sink) : sink_(sink) {}
+
+  void raw(std::span<const std::uint8_t> bytes) {
+    flush();
+    ok_ = ok_ && sink_.take(bytes);
+    written_ += bytes.size();
+  }
+
+  void padTo4(std::uint8_t with) {
+    while ((written_ + bytes_.size()) % 4 != 0) {
+      bytes_.push_back(with);
+    }
+  }
+
+  std::uint64_t written() const { return written_ + bytes_.size(); }
+
+  // False when any of the bytes did not reach the sink.
+  bool finish() {
+    flush();
+    return ok_;
+  }
+
+ private:
+  void flush() {
+    if (!bytes_.empty()) {
+      ok_ = ok_ && sink_.take(bytes_);
+      written_ += bytes_.size();
+      bytes_.clear();
+    }
+  }
+
+  const GlbSink& sink_;
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t written_ = 0;
+  bool ok_ = true;
+};
 
 constexpr std::string_view kOutgrown = "the GLB's description outgrew the room made for it";
 
@@ -33,28 +72,7 @@ bool describe(const GlbLayout& layout, std::string& json) {
   return true;
 }
 
-// An object's arrays, in the order GlbLayout::place placed them.
-void writeArrays(LittleEndianOut& out, const ObjectGeometry& geometry) {
-  if (geometry.primitives.empty()) {
-    return;  // nothing to draw: no arrays were placed
-  }
-  for (const std::vector<float>* values : {&geometry.positions, &geometry.normals, &geometry.uvs}) {
-    out.values(std::span<const float>(*values));
-  }
-  const bool wide = geometry.positions.size() / 3 > GlbLayout::kMostShortVertices;
-  std::vector<std::uint16_t> narrow;
-  for (const Primitive& primitive : geometry.primitives) {
-    if (wide) {
-      out.values(std::span<const std::uint32_t>(primitive.corners));
-    } else {
-      narrow.assign(primitive.corners.begin(), primitive.corners.end());
-      out.values(std::span<const std::uint16_t>(narrow));
-    }
-    out.padTo4(0);
-  }
-}
-
-void writeImages(LittleEndianOut& out, const GlbLayout& layout) {
+void writeImages(GlbOut& out, const GlbLayout& layout) {
   for (const EmbeddedTextures::Image& image : layout.textures().images) {
     out.raw(image.bytes);
     out.padTo4(0);
@@ -82,16 +100,16 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 std::optional<std::string> writeOnce(const RunOutcome& run, GeometryAhead& objects, GlbLayout& layout,
                                      const GlbSink& sink, GlbReport& report) {
   const std::uint64_t room = layout.jsonBound();
-  LittleEndianOut out(sink);
+  GlbOut out(sink);
   out.raw(std::vector<std::uint8_t>(20 + room + 8, ' '));  // the headers and the JSON, written over at the end
   for (std::size_t index = 0; index < run.objects.size(); ++index) {
-    const std::optional<ObjectGeometry> geometry = objects.next();
-    if (!geometry) {
-      return objects.failure();
+    const MadeObject* made = objects.next();
+    if (made == nullptr) {
+      return std::string(objects.failure());
     }
-    report.facesLeftOut += geometry->facesLeftOut;
-    layout.place(index, *geometry);
-    writeArrays(out, *geometry);
+    report.facesLeftOut += made->geometry.facesLeftOut;
+    layout.place(index, made->geometry);
+    out.raw(made->arrays);
     if (out.written() > kLargestGlb) {
       return std::string(kTooLarge);
     }
@@ -123,12 +141,12 @@ std::optional<std::string> writeOnce(const RunOutcome& run, GeometryAhead& objec
 std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GeometryAhead& objects, GlbLayout& layout,
                                             const GlbSink& sink, GlbReport& report) {
   for (std::size_t index = 0; index < run.objects.size(); ++index) {
-    const std::optional<ObjectGeometry> geometry = objects.next();
-    if (!geometry) {
-      return objects.failure();
+    const MadeObject* made = objects.next();
+    if (made == nullptr) {
+      return std::string(objects.failure());
     }
-    report.facesLeftOut += geometry->facesLeftOut;
-    layout.place(index, *geometry);
+    report.facesLeftOut += made->geometry.facesLeftOut;
+    layout.place(index, made->geometry);
   }
   layout.placeImages();
   std::string json;
@@ -144,7 +162,7 @@ std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GeometryAhead
   if (!sink.expect(total)) {
     return "not enough memory for the GLB";
   }
-  LittleEndianOut out(sink);
+  GlbOut out(sink);
   out.raw(
       wordsOf({kGlbMagic, 2U, static_cast<std::uint32_t>(total), static_cast<std::uint32_t>(jsonChunk), kJsonChunk}));
   out.raw(bytesOf(json));
@@ -152,11 +170,11 @@ std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GeometryAhead
     out.raw(wordsOf({static_cast<std::uint32_t>(layout.binSize()), kBinChunk}));
     objects.rewind();
     for (std::size_t index = 0; index < run.objects.size(); ++index) {
-      const std::optional<ObjectGeometry> geometry = objects.next();
-      if (!geometry) {
-        return objects.failure();
+      const MadeObject* made = objects.next();
+      if (made == nullptr) {
+        return std::string(objects.failure());
       }
-      writeArrays(out, *geometry);
+      out.raw(made->arrays);
     }
     writeImages(out, layout);
   }

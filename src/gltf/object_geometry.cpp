@@ -1,11 +1,10 @@
 #include "gltf/object_geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <map>
-
-#include "gltf/smooth_vertices.h"
 
 namespace polymill {
 
@@ -13,18 +12,9 @@ namespace {
 
 float valueOf(FloatBits bits) { return std::bit_cast<float>(bits.bits); }
 
-// The object's arrays read once: its places (a value that is not finite is
-// 0, as glTF holds it, and the vertex is marked), its faces, and which faces
-// can be drawn: those whose corners all name a vertex at a finite place.
-struct Read {
-  std::vector<std::array<float, 3>> places;
-  std::vector<bool> finite;
-  std::vector<std::array<std::uint16_t, 3>> faces;
-  std::vector<bool> drawn;
-};
+using Read = GeometryMaker::Read;
 
-Read readObject(const ObjectArrays& object) {
-  Read read;
+void readObject(const ObjectArrays& object, Read& read) {
   const std::size_t vertices = object.vertices.size();
   read.places.resize(vertices);
   read.finite.resize(vertices);
@@ -50,7 +40,6 @@ Read readObject(const ObjectArrays& object) {
     }
     read.drawn[face] = drawn;
   }
-  return read;
 }
 
 void appendPlace(const std::array<float, 3>& place, std::vector<float>& positions) {
@@ -77,9 +66,12 @@ void sortIntoPrimitives(const ObjectArrays& object, const Read& read, ObjectGeom
       ++geometry.facesLeftOut;
     }
   }
+  geometry.primitives.resize(primitiveOf.size());  // each one's room reused
+  std::size_t made = 0;
   for (auto& [material, primitive] : primitiveOf) {
-    primitive = geometry.primitives.size();
-    geometry.primitives.push_back({material, {}});
+    primitive = made++;
+    geometry.primitives[primitive].material = material;
+    geometry.primitives[primitive].corners.clear();
   }
   // Faces of one material mostly follow one another: the last one's primitive is looked up once.
   std::int32_t lastMaterial = INT32_MIN;  // no material's
@@ -99,15 +91,35 @@ void sortIntoPrimitives(const ObjectArrays& object, const Read& read, ObjectGeom
   }
 }
 
+// The positions' smallest and largest x, y and z, which glTF asks of them.
+void bound(ObjectGeometry& geometry) {
+  const std::vector<float>& values = geometry.positions;
+  if (values.empty()) {
+    return;
+  }
+  geometry.min = {values[0], values[1], values[2]};
+  geometry.max = geometry.min;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    geometry.min[i % 3] = std::min(geometry.min[i % 3], values[i]);
+    geometry.max[i % 3] = std::max(geometry.max[i % 3], values[i]);
+  }
+}
+
 }  // namespace
 
-ObjectGeometry geometryOf(const ObjectArrays& given) {
+void GeometryMaker::make(const ObjectArrays& given, ObjectGeometry& geometry) {
   ObjectArrays object = given;
-  const Read read = readObject(object);
+  Read& read = read_;
+  readObject(object, read);
   if (object.mapping.size() < read.places.size()) {
     object.mapping = {};  // a coordinate for every vertex, or none at all
   }
-  ObjectGeometry geometry;
+  geometry.positions.clear();
+  geometry.normals.clear();
+  geometry.uvs.clear();
+  geometry.min = {};
+  geometry.max = {};
+  geometry.facesLeftOut = 0;
   if (object.smoothing.empty()) {
     // The object's own vertices, so that its faces keep their indices.
     geometry.positions.reserve(3 * read.places.size());
@@ -119,10 +131,12 @@ ObjectGeometry geometryOf(const ObjectArrays& given) {
     }
     sortIntoPrimitives(object, read, geometry,
                        [&](std::size_t face, std::size_t corner) { return read.faces[face][corner]; });
-    return geometry;
+    bound(geometry);
+    return;
   }
   // A vertex for each place and normal met there.
-  const SmoothVertices split = smoothVertices(read.places, read.faces, object.smoothing, read.drawn);
+  SmoothVertices& split = split_;
+  smoothVertices(read.places, read.faces, object.smoothing, read.drawn, split);
   geometry.positions.reserve(3 * split.source.size());
   geometry.normals.reserve(3 * split.source.size());
   for (std::size_t made = 0; made < split.source.size(); ++made) {
@@ -134,7 +148,7 @@ ObjectGeometry geometryOf(const ObjectArrays& given) {
   }
   sortIntoPrimitives(object, read, geometry,
                      [&](std::size_t face, std::size_t corner) { return split.corners[3 * face + corner]; });
-  return geometry;
+  bound(geometry);
 }
 
 }  // namespace polymill

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "gltf/smooth_vertices.h"
 #include "mesh/mesh_types.h"
 
 namespace polymill {
@@ -33,9 +35,31 @@ struct ObjectGeometry {
   std::vector<float> normals;    // x y z a vertex, of length 1; empty without smoothing groups
   std::vector<float> uvs;        // u v a vertex, v turned for glTF; empty without mapping for every vertex
   std::vector<Primitive> primitives;
-  std::uint64_t facesLeftOut = 0;  // naming a vertex past the object's, or one not at a finite place
+  std::array<float, 3> min{}, max{};  // the positions' bounds, where there are any
+  std::uint64_t facesLeftOut = 0;     // naming a vertex past the object's, or one not at a finite place
 };
 
-ObjectGeometry geometryOf(const ObjectArrays& object);
+// Makes objects' geometry one after another, reusing its room from one to
+// the next: the objects of a large scene then cost no fresh memory each,
+// whose pages the system would fill anew.
+class GeometryMaker {
+ public:
+  // The object's geometry, in `into`, whose room is reused too.
+  void make(const ObjectArrays& object, ObjectGeometry& into);
+
+  // The object's arrays read once: its places (a value that is not finite is
+  // 0, as glTF holds it, and the vertex is marked), its faces, and which faces
+  // can be drawn: those whose corners all name a vertex at a finite place.
+  struct Read {
+    std::vector<std::array<float, 3>> places;
+    std::vector<bool> finite;
+    std::vector<std::array<std::uint16_t, 3>> faces;
+    std::vector<bool> drawn;
+  };
+
+ private:
+  Read read_;
+  SmoothVertices split_;
+};
 
 }  // namespace polymill

@@ -60,11 +60,7 @@ void normalsOf(std::vector<Kind>& kinds) {
 // Up to this many corners at a vertex are sorted by insertion.
 constexpr std::size_t kFewCorners = 16;
 
-// A corner at a vertex, with its face's smoothing groups.
-struct CornerAt {
-  std::uint32_t groups;
-  std::uint32_t corner;  // three a face
-};
+using CornerAt = SmoothVertices::CornerAt;
 
 // Room the vertices' work reuses, so that a vertex costs no allocation.
 struct Scratch {
@@ -131,14 +127,17 @@ void madeFor(std::uint16_t vertex, Scratch& scratch, SmoothVertices& made) {
 
 }  // namespace
 
-SmoothVertices smoothVertices(std::span<const std::array<float, 3>> places,
-                              std::span<const std::array<std::uint16_t, 3>> faces,
-                              std::span<const std::uint32_t> smoothing, const std::vector<bool>& drawn) {
-  SmoothVertices made;
+void smoothVertices(std::span<const std::array<float, 3>> places, std::span<const std::array<std::uint16_t, 3>> faces,
+                    std::span<const std::uint32_t> smoothing, const std::vector<bool>& drawn, SmoothVertices& made) {
+  made.source.clear();
+  made.normals.clear();
   made.corners.assign(3 * faces.size(), 0);
-  std::vector<Vector> faceNormals(faces.size());
+  SmoothVertices::Room& room = made.room;
+  std::vector<Vector>& faceNormals = room.faceNormals;
+  faceNormals.resize(faces.size());
   // The corners of the drawn faces, by the vertex they stand at (a counting sort).
-  std::vector<std::uint32_t> first(places.size() + 1, 0);
+  std::vector<std::uint32_t>& first = room.first;
+  first.assign(places.size() + 1, 0);
   for (std::size_t face = 0; face < faces.size(); ++face) {
     if (drawn[face]) {
       const auto& [a, b, c] = faces[face];
@@ -152,8 +151,10 @@ SmoothVertices smoothVertices(std::span<const std::array<float, 3>> places,
     first[vertex] += first[vertex - 1];
   }
   // Each with its face's groups, so that sorting a vertex's corners reads nothing else.
-  std::vector<CornerAt> cornersAt(first.back());
-  std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+  std::vector<CornerAt>& cornersAt = room.cornersAt;
+  cornersAt.resize(first.back());
+  std::vector<std::uint32_t>& next = room.next;
+  next.assign(first.begin(), first.end() - 1);
   for (std::size_t face = 0; face < faces.size(); ++face) {
     if (drawn[face]) {
       for (std::size_t corner = 0; corner < 3; ++corner) {
@@ -202,7 +203,6 @@ SmoothVertices smoothVertices(std::span<const std::array<float, 3>> places,
       made.corners[here[i].corner] = kinds[kindOf[i]].made;
     }
   }
-  return made;
 }
 
 }  // namespace polymill

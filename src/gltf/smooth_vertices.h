@@ -19,13 +19,27 @@ struct SmoothVertices {
   std::vector<std::uint16_t> source;          // per vertex made, the object's vertex it stands at
   std::vector<std::array<float, 3>> normals;  // per vertex made; a corner with no direction gets (0, 0, 1)
   std::vector<std::uint32_t> corners;         // per face corner, three a face, the vertex made that draws it
+
+  // A corner at a vertex, with its face's smoothing groups.
+  struct CornerAt {
+    std::uint32_t groups;
+    std::uint32_t corner;  // three a face
+  };
+  // Room the work reuses from one object to the next, whose pages the system
+  // would otherwise fill anew for each.
+  struct Room {
+    std::vector<std::array<float, 3>> faceNormals;
+    std::vector<std::uint32_t> first;  // per vertex, its first corner in `cornersAt`
+    std::vector<std::uint32_t> next;
+    std::vector<CornerAt> cornersAt;  // the corners by the vertex they stand at
+  } room;
 };
 
 // places: the object's vertices (finite); faces: a b c a face, each naming a
 // vertex of `places`; smoothing: a face's groups. Only the faces `drawn`
-// marks are drawn; the corners of the others are left 0.
-SmoothVertices smoothVertices(std::span<const std::array<float, 3>> places,
-                              std::span<const std::array<std::uint16_t, 3>> faces,
-                              std::span<const std::uint32_t> smoothing, const std::vector<bool>& drawn);
+// marks are drawn; the corners of the others are left 0. Made in `made`,
+// whose room is reused.
+void smoothVertices(std::span<const std::array<float, 3>> places, std::span<const std::array<std::uint16_t, 3>> faces,
+                    std::span<const std::uint32_t> smoothing, const std::vector<bool>& drawn, SmoothVertices& made);
 
 }  // namespace polymill
