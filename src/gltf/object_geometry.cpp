@@ -42,15 +42,27 @@ void readObject(const ObjectArrays& object, Read& read) {
   }
 }
 
-void appendPlace(const std::array<float, 3>& place, std::vector<float>& positions) {
-  positions.insert(positions.end(), place.begin(), place.end());
-}
-
-void appendUv(std::span<const MapCoord> mapping, std::size_t vertex, std::vector<float>& uvs) {
-  const float s = valueOf(mapping[vertex].s);
-  const float t = valueOf(mapping[vertex].t);
-  uvs.push_back(std::isfinite(s) ? s : 0.0F);
-  uvs.push_back(1.0F - (std::isfinite(t) ? t : 0.0F));  // glTF's v runs down
+// The vertices made, each at the object's vertex `source(made)` gives, with
+// its normal where there are `normals`.
+template <typename Source>
+void fillVertices(const ObjectArrays& object, const Read& read, std::size_t count, Source source,
+                  const std::vector<std::array<float, 3>>* normals, ObjectGeometry& geometry) {
+  geometry.positions.resize(3 * count);
+  geometry.normals.resize(normals != nullptr ? 3 * count : 0);
+  geometry.uvs.resize(object.mapping.empty() ? 0 : 2 * count);
+  for (std::size_t made = 0; made < count; ++made) {
+    const std::size_t vertex = source(made);
+    std::copy_n(read.places[vertex].begin(), 3, &geometry.positions[3 * made]);
+    if (normals != nullptr) {
+      std::copy_n((*normals)[made].begin(), 3, &geometry.normals[3 * made]);
+    }
+    if (!object.mapping.empty()) {
+      const float s = valueOf(object.mapping[vertex].s);
+      const float t = valueOf(object.mapping[vertex].t);
+      geometry.uvs[2 * made] = std::isfinite(s) ? s : 0.0F;
+      geometry.uvs[2 * made + 1] = 1.0F - (std::isfinite(t) ? t : 0.0F);  // glTF's v runs down
+    }
+  }
 }
 
 // The faces drawn, a primitive per material in ascending order of material,
@@ -114,21 +126,13 @@ void GeometryMaker::make(const ObjectArrays& given, ObjectGeometry& geometry) {
   if (object.mapping.size() < read.places.size()) {
     object.mapping = {};  // a coordinate for every vertex, or none at all
   }
-  geometry.positions.clear();
-  geometry.normals.clear();
-  geometry.uvs.clear();
   geometry.min = {};
   geometry.max = {};
   geometry.facesLeftOut = 0;
   if (object.smoothing.empty()) {
     // The object's own vertices, so that its faces keep their indices.
-    geometry.positions.reserve(3 * read.places.size());
-    for (std::size_t vertex = 0; vertex < read.places.size(); ++vertex) {
-      appendPlace(read.places[vertex], geometry.positions);
-      if (!object.mapping.empty()) {
-        appendUv(object.mapping, vertex, geometry.uvs);
-      }
-    }
+    fillVertices(
+        object, read, read.places.size(), [](std::size_t made) { return made; }, nullptr, geometry);
     sortIntoPrimitives(object, read, geometry,
                        [&](std::size_t face, std::size_t corner) { return read.faces[face][corner]; });
     bound(geometry);
@@ -137,15 +141,9 @@ void GeometryMaker::make(const ObjectArrays& given, ObjectGeometry& geometry) {
   // A vertex for each place and normal met there.
   SmoothVertices& split = split_;
   smoothVertices(read.places, read.faces, object.smoothing, read.drawn, split);
-  geometry.positions.reserve(3 * split.source.size());
-  geometry.normals.reserve(3 * split.source.size());
-  for (std::size_t made = 0; made < split.source.size(); ++made) {
-    appendPlace(read.places[split.source[made]], geometry.positions);
-    appendPlace(split.normals[made], geometry.normals);
-    if (!object.mapping.empty()) {
-      appendUv(object.mapping, split.source[made], geometry.uvs);
-    }
-  }
+  fillVertices(
+      object, read, split.source.size(), [&](std::size_t made) { return split.source[made]; }, &split.normals,
+      geometry);
   sortIntoPrimitives(object, read, geometry,
                      [&](std::size_t face, std::size_t corner) { return split.corners[3 * face + corner]; });
   bound(geometry);

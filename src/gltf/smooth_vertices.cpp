@@ -187,16 +187,20 @@ void smoothVertices(std::span<const std::array<float, 3>> places, std::span<cons
     } else {
       std::stable_sort(here.begin(), here.end(), byGroups);
     }
-    kinds.clear();
+    // Each kind's sum is made in registers, then stored once.
+    kinds.resize(here.size());  // room for the most there can be
     kindOf.resize(here.size());
-    for (std::size_t i = 0; i < here.size(); ++i) {
+    std::uint32_t count = 0;
+    for (std::size_t i = 0; i < here.size();) {
       const std::uint32_t groups = here[i].groups;
-      if (kinds.empty() || groups == 0 || kinds.back().groups != groups) {
-        kinds.push_back({groups, {0, 0, 0}, {0, 0, 0}, 0});
-      }
-      addTo(kinds.back().sum, faceNormals[here[i].corner / 3]);
-      kindOf[i] = static_cast<std::uint32_t>(kinds.size() - 1);
+      Vector sum{0, 0, 0};
+      do {
+        addTo(sum, faceNormals[here[i].corner / 3]);
+        kindOf[i++] = count;
+      } while (i < here.size() && groups != 0 && here[i].groups == groups);
+      kinds[count++] = {groups, sum, {0, 0, 0}, 0};
     }
+    kinds.resize(count);
     normalsOf(kinds);
     madeFor(static_cast<std::uint16_t>(vertex), scratch, made);
     for (std::size_t i = 0; i < here.size(); ++i) {
