@@ -56,6 +56,36 @@ struct ObjectCase {
   std::uint64_t facesLeftOut;
 };
 
+// A geometry's arrays read back, little-endian: positions, then normals and
+// mapping where it has them, then each primitive's indices, padded to 4 bytes.
+struct Decoded {
+  std::vector<float> positions, normals, uvs;
+  std::vector<std::vector<std::uint32_t>> indices;
+  bool whole = false;  // the arrays end where the last primitive's indices do
+};
+Decoded decode(const ObjectGeometry& geometry) {
+  Decoded decoded;
+  std::size_t at = 0;
+  const auto take = [&](std::vector<float>& into, std::size_t count) {
+    for (std::size_t i = 0; i < count && at + 4 <= geometry.arrays.size(); ++i, at += 4) {
+      into.push_back(std::bit_cast<float>(loadU32(&geometry.arrays[at])));
+    }
+  };
+  take(decoded.positions, 3 * geometry.vertices);
+  take(decoded.normals, geometry.normals ? 3 * geometry.vertices : 0);
+  take(decoded.uvs, geometry.uvs ? 2 * geometry.vertices : 0);
+  const std::size_t width = geometry.wideIndices() ? 4 : 2;
+  for (const Primitive& primitive : geometry.primitives) {
+    decoded.indices.emplace_back();
+    for (std::size_t i = 0; i < primitive.corners.size() && at + width <= geometry.arrays.size(); ++i, at += width) {
+      decoded.indices.back().push_back(width == 4 ? loadU32(&geometry.arrays[at]) : loadU16(&geometry.arrays[at]));
+    }
+    at = (at + 3) / 4 * 4;
+  }
+  decoded.whole = at == geometry.arrays.size();
+  return decoded;
+}
+
 // Made by one maker into one geometry, case after case, as a scene's objects
 // are: nothing of one may show in the next.
 const ObjectGeometry& geometryOfCase(const ObjectCase& c, GeometryMaker& maker, ObjectGeometry& into) {
@@ -98,23 +128,27 @@ TEST(GlbGeometry, VerticesAreKeptOrSplitAsTheFacesAreShaded) {
   for (const ObjectCase& c : cases) {
     const ObjectGeometry& geometry = geometryOfCase(c, maker, made);
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(geometry.positions.size(), 3 * c.vertexCount);
-    EXPECT_EQ(geometry.normals.size(), c.normals ? 3 * c.vertexCount : 0);
-    EXPECT_EQ(geometry.uvs.size(), c.uvs ? 2 * c.vertexCount : 0);
+    const Decoded arrays = decode(geometry);
+    const bool drawn = !geometry.primitives.empty();
+    EXPECT_EQ(arrays.positions.size(), drawn ? 3 * c.vertexCount : 0);
+    EXPECT_EQ(arrays.normals.size(), drawn && c.normals ? 3 * c.vertexCount : 0);
+    EXPECT_EQ(arrays.uvs.size(), drawn && c.uvs ? 2 * c.vertexCount : 0);
     std::vector<std::int32_t> materials;
     std::size_t corners = 0;
-    for (const Primitive& primitive : geometry.primitives) {
-      materials.push_back(primitive.material);
-      corners += primitive.corners.size();
+    for (std::size_t p = 0; p < geometry.primitives.size(); ++p) {
+      materials.push_back(geometry.primitives[p].material);
+      corners += geometry.primitives[p].corners.size();
+      EXPECT_EQ(arrays.indices[p], geometry.primitives[p].corners);
     }
+    EXPECT_TRUE(arrays.whole);
     EXPECT_EQ(corners, c.faces.size() - 3 * c.facesLeftOut);
     EXPECT_EQ(materials, c.primitiveMaterials);
     EXPECT_EQ(geometry.facesLeftOut, c.facesLeftOut);
-    for (const float value : geometry.positions) {
+    for (const float value : arrays.positions) {
       EXPECT_TRUE(std::isfinite(value));
     }
-    for (std::size_t n = 0; n < geometry.normals.size(); n += 3) {
-      const float* normal = &geometry.normals[n];
+    for (std::size_t n = 0; n < arrays.normals.size(); n += 3) {
+      const float* normal = &arrays.normals[n];
       EXPECT_NEAR(std::hypot(normal[0], normal[1], normal[2]), 1.0F, 1e-5F);
     }
   }
@@ -130,15 +164,16 @@ TEST(GlbGeometry, EachCornerDrawsTheScenesPlaceAndMappingExactly) {
     ASSERT_EQ(geometry.primitives.size(), 1U);
     const std::vector<std::uint32_t>& corners = geometry.primitives[0].corners;
     ASSERT_EQ(corners.size(), kTwoFaces.size());
+    const Decoded arrays = decode(geometry);
     for (std::size_t i = 0; i < corners.size(); ++i) {
       const std::size_t from = kTwoFaces[i];
       const std::size_t to = corners[i];
       for (std::size_t axis = 0; axis < 3; ++axis) {
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(geometry.positions[3 * to + axis]),
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(arrays.positions[3 * to + axis]),
                   std::bit_cast<std::uint32_t>(vertices[3 * from + axis]));
       }
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(geometry.uvs[2 * to]), std::bit_cast<std::uint32_t>(mapping[2 * from]));
-      EXPECT_EQ(geometry.uvs[2 * to + 1], 1.0F - mapping[2 * from + 1]);  // glTF's v runs down
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(arrays.uvs[2 * to]), std::bit_cast<std::uint32_t>(mapping[2 * from]));
+      EXPECT_EQ(arrays.uvs[2 * to + 1], 1.0F - mapping[2 * from + 1]);  // glTF's v runs down
     }
   }
 }

@@ -583,8 +583,9 @@ TEST(Materials, ObjectsReadAgainGiveWhatTheFilesAndTheIndexHold) {
       std::vector<std::int32_t> materials;
       std::vector<std::uint32_t> smoothing;
       for (std::size_t n = 0; n < objects.size(); ++n) {
-        ObjectArrays arrays;
-        ASSERT_TRUE(again->read(objects[backwards ? objects.size() - 1 - n : n], arrays));
+        ObjectRecords records;
+        ASSERT_TRUE(again->read(objects[backwards ? objects.size() - 1 - n : n], records));
+        const ObjectArrays arrays = records.arrays();
         const auto prepend = [&](auto& all, auto part) {
           all.insert(backwards ? all.begin() : all.end(), part.begin(), part.end());
         };

@@ -1,63 +1,84 @@
 #include "gltf/geometry_ahead.h"
 
+#include <algorithm>
 #include <new>
-#include <utility>
-
-#include "gltf/glb_layout.h"
 
 namespace polymill {
 
-GeometryAhead::GeometryAhead(const RunOutcome& run, SceneObjects& objects, unsigned threads)
-    : run_(run), objects_(objects), helped_(threads > 1 && platform::processorsAvailable() > 1) {}
+namespace {
 
-GeometryAhead::~GeometryAhead() { helper_.join(); }
+// Objects made at once at the most: each holds an object's room.
+constexpr unsigned kMostHelpers = 4;
 
-void GeometryAhead::rewind() {
-  helper_.join();
-  pending_ = false;
-  next_ = 0;
+unsigned helpersFor(unsigned threads) {
+  const unsigned processors = platform::processorsAvailable();
+  return processors < 2 ? 0 : std::min({threads - 1, processors, kMostHelpers});
 }
 
-bool GeometryAhead::make(std::size_t index) {
+}  // namespace
+
+GeometryAhead::GeometryAhead(const RunOutcome& run, SceneObjects& objects, unsigned threads)
+    : run_(run), objects_(objects), helped_(helpersFor(threads) > 0) {
+  // The object handed out and, with helpers, one for each of them.
+  for (unsigned slot = 0; slot < helpersFor(threads) + 1; ++slot) {
+    slots_.push_back(std::make_unique<Slot>());
+  }
+}
+
+void GeometryAhead::rewind() {
+  for (const std::unique_ptr<Slot>& slot : slots_) {
+    slot->helper.join();
+    slot->state = Slot::State::idle;
+  }
+  next_ = 0;
+  started_ = 0;
+}
+
+void GeometryAhead::make(void* room) {
+  Slot& slot = *static_cast<Slot*>(room);
 #ifdef __cpp_exceptions
   try {
 #endif
-    ObjectArrays arrays;
-    if (!objects_.read(run_.objects[index], arrays)) {
-      failure_ = "the scene could not be read again: it was cut short or changed";
-      return false;
-    }
-    maker_.make(arrays, ahead_.geometry);
-    GlbLayout::arraysOf(ahead_.geometry, ahead_.arrays);
-    return true;
+    slot.maker.make(slot.records.arrays(), slot.made);
+    slot.state = Slot::State::made;
 #ifdef __cpp_exceptions
   } catch (const std::bad_alloc&) {
-    failure_ = "not enough memory for the GLB";  // a thread's exception must not leave it
-    return false;
+    slot.failure = "not enough memory for the GLB";  // a thread's exception must not leave it
+    slot.state = Slot::State::failed;
   }
 #endif
 }
 
-void GeometryAhead::makeAhead(void* self) {
-  auto& ahead = *static_cast<GeometryAhead*>(self);
-  ahead.aheadMade_ = ahead.make(ahead.next_);
+void GeometryAhead::start(std::size_t index) {
+  Slot& slot = slotOf(index);
+  if (!objects_.read(run_.objects[index], slot.records)) {
+    slot.failure = "the scene could not be read again: it was cut short or changed";
+    slot.state = Slot::State::failed;
+    return;
+  }
+  slot.state = Slot::State::running;  // before the helper starts, which sets it when done
+  if (!helped_ || !slot.helper.start(make, &slot)) {
+    helped_ = false;  // no thread to be had: each made in turn from here on
+    make(&slot);
+  }
 }
 
-const MadeObject* GeometryAhead::next() {
-  if (pending_) {
-    helper_.join();
-    pending_ = false;
-  } else {
-    aheadMade_ = make(next_);
+const ObjectGeometry* GeometryAhead::next() {
+  if (started_ == next_) {
+    start(started_++);
   }
-  if (!aheadMade_) {
+  // The slot of the object handed out last is free again: the objects after
+  // this one start as far as there are slots for them.
+  while (helped_ && started_ < run_.objects.size() && started_ < next_ + slots_.size()) {
+    start(started_++);
+  }
+  Slot& slot = slotOf(next_++);
+  slot.helper.join();
+  if (slot.state != Slot::State::made) {
+    failure_ = slot.failure;
     return nullptr;
   }
-  std::swap(current_, ahead_);
-  ++next_;
-  // The helper makes the next object while this one is written.
-  pending_ = helped_ && next_ < run_.objects.size() && helper_.start(makeAhead, this);
-  return &current_;
+  return &slot.made;
 }
 
 }  // namespace polymill

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -11,21 +12,15 @@
 
 namespace polymill {
 
-// An object's geometry, and its arrays as a GLB's binary chunk holds them
-// (GlbLayout::arraysOf).
-struct MadeObject {
-  ObjectGeometry geometry;
-  std::vector<std::uint8_t> arrays;
-};
-
-// The objects' geometry and arrays in file order, each made while the one before it is
-// written: on a helper thread where the run may have one and the process two
-// processors, else in turn. Only the helper touches `objects` while it makes
-// one; the object handed out is the caller's alone.
+// The objects' geometry and arrays in file order. Where the run may use more
+// threads than its own and the process has more than one processor, helper
+// threads make the objects after the one being written, one an object, as
+// many at once as there are processors; else each is made in turn. Each
+// object's records are read again on the caller's thread, which alone touches
+// `objects`; what a helper makes is the caller's once handed out.
 class GeometryAhead {
  public:
   GeometryAhead(const RunOutcome& run, SceneObjects& objects, unsigned threads);
-  ~GeometryAhead();
   GeometryAhead(const GeometryAhead&) = delete;
   GeometryAhead& operator=(const GeometryAhead&) = delete;
 
@@ -33,26 +28,34 @@ class GeometryAhead {
   void rewind();
   // The next object's, valid until the next call; null, with failure()
   // saying why, when its records could not be read again or memory ran out.
-  const MadeObject* next();
+  const ObjectGeometry* next();
   std::string_view failure() const { return failure_; }
 
  private:
-  static void makeAhead(void* self);
-  // Makes object `index` in ahead_; false, with failure_, when it cannot.
-  bool make(std::size_t index);
+  // One object's room, reused from one object to the next: its records, and
+  // what is made of them.
+  struct Slot {
+    enum class State { idle, running, made, failed };
+    ObjectRecords records;
+    GeometryMaker maker;
+    ObjectGeometry made;
+    State state = State::idle;
+    const char* failure = "";       // set where the object is made, which must not allocate for it
+    platform::HelperThread helper;  // last, so that it is joined before the rest goes
+  };
+
+  static void make(void* slot);
+  // Reads object `index` into its slot and has it made, on a helper where one may start.
+  void start(std::size_t index);
+  Slot& slotOf(std::size_t index) { return *slots_[index % slots_.size()]; }
 
   const RunOutcome& run_;
   SceneObjects& objects_;
   bool helped_;
-  platform::HelperThread helper_;
-  bool pending_ = false;  // the helper is making `ahead_` for object `next_`
-  bool aheadMade_ = false;
-  std::size_t next_ = 0;
-  // Two objects' room, taking turns: the one handed out, the one made ahead.
-  MadeObject current_;
-  MadeObject ahead_;
-  GeometryMaker maker_;
-  const char* failure_ = "";  // set on the helper, which must not allocate for it
+  std::vector<std::unique_ptr<Slot>> slots_;  // the object handed out, and those made ahead of it
+  std::size_t next_ = 0;                      // the object next() hands out
+  std::size_t started_ = 0;                   // the objects before this are read and made, or being made
+  const char* failure_ = "";
 };
 
 }  // namespace polymill

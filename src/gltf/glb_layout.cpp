@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "gltf/gltf_material.h"
-#include "gltf/little_endian_out.h"
 #include "output/json_writer.h"
 
 namespace polymill {
@@ -269,13 +268,13 @@ std::size_t GlbLayout::view(std::uint64_t bytes, Target target) {
   return views_.size() - 1;
 }
 
-std::size_t GlbLayout::floatArray(const std::vector<float>& values, std::size_t per, std::string_view shape) {
-  accessors_.push_back({view(values.size() * 4, ARRAY_BUFFER), FLOAT, values.size() / per, shape, {}, {}});
+std::size_t GlbLayout::floatArray(std::size_t count, std::size_t per, std::string_view shape) {
+  accessors_.push_back({view(count * per * 4, ARRAY_BUFFER), FLOAT, count, shape, {}, {}});
   return accessors_.size() - 1;
 }
 
 std::size_t GlbLayout::positions(const ObjectGeometry& geometry) {
-  const std::size_t made = floatArray(geometry.positions, 3, "VEC3");
+  const std::size_t made = floatArray(geometry.vertices, 3, "VEC3");
   accessors_[made].min = geometry.min;
   accessors_[made].max = geometry.max;
   return made;
@@ -298,13 +297,13 @@ void GlbLayout::place(std::size_t index, const ObjectGeometry& geometry) {
     const std::size_t position = positions(geometry);
     std::optional<std::size_t> normal;
     std::optional<std::size_t> uv;
-    if (!geometry.normals.empty()) {
-      normal = floatArray(geometry.normals, 3, "VEC3");
+    if (geometry.normals) {
+      normal = floatArray(geometry.vertices, 3, "VEC3");
     }
-    if (!geometry.uvs.empty()) {
-      uv = floatArray(geometry.uvs, 2, "VEC2");
+    if (geometry.uvs) {
+      uv = floatArray(geometry.vertices, 2, "VEC2");
     }
-    const bool wide = geometry.positions.size() / 3 > kMostShortVertices;
+    const bool wide = geometry.wideIndices();
     std::vector<MeshPrimitive> primitives;
     for (const Primitive& primitive : geometry.primitives) {
       const std::size_t bytes = primitive.corners.size() * (wide ? 4 : 2);
@@ -320,34 +319,6 @@ void GlbLayout::place(std::size_t index, const ObjectGeometry& geometry) {
     meshes_.push_back(std::move(primitives));
   }
   nodes_.push_back(node);
-}
-
-void GlbLayout::arraysOf(const ObjectGeometry& geometry, std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
-  if (geometry.primitives.empty()) {
-    return;  // nothing to draw: no arrays are placed
-  }
-  const bool wide = geometry.positions.size() / 3 > kMostShortVertices;
-  std::size_t size = 4 * (geometry.positions.size() + geometry.normals.size() + geometry.uvs.size());
-  for (const Primitive& primitive : geometry.primitives) {
-    size += static_cast<std::size_t>(padded(primitive.corners.size() * (wide ? 4 : 2)));
-  }
-  bytes.assign(size, 0);
-  std::uint8_t* out = bytes.data();
-  for (const std::vector<float>* values : {&geometry.positions, &geometry.normals, &geometry.uvs}) {
-    out = storeLittleEndian(std::span<const float>(*values), out);
-  }
-  std::vector<std::uint16_t> narrow;
-  for (const Primitive& primitive : geometry.primitives) {
-    std::uint8_t* const start = out;
-    if (wide) {
-      out = storeLittleEndian(std::span<const std::uint32_t>(primitive.corners), out);
-    } else {
-      narrow.assign(primitive.corners.begin(), primitive.corners.end());
-      out = storeLittleEndian(std::span<const std::uint16_t>(narrow), out);
-    }
-    out = start + padded(static_cast<std::size_t>(out - start));  // the padding's zeros are there already
-  }
 }
 
 void GlbLayout::placeImages() {

@@ -21,14 +21,9 @@ class GlbLayout {
  public:
   GlbLayout(const RunOutcome& run, EmbeddedTextures textures);
 
-  // Places the object's arrays (none where it has nothing to draw).
+  // Places the object's arrays (none where it has nothing to draw), as they
+  // lie in geometry.arrays.
   void place(std::size_t index, const ObjectGeometry& geometry);
-  // The object's arrays as the binary chunk holds them, in the order place()
-  // places them: positions, normals, mapping, then each primitive's indices,
-  // 16 or 32 bits, padded to 4 bytes; each value little-endian. In `bytes`,
-  // whose room is reused.
-  static void arraysOf(const ObjectGeometry& geometry, std::vector<std::uint8_t>& bytes);
-
   // Places the images, after every object.
   void placeImages();
 
@@ -40,9 +35,6 @@ class GlbLayout {
   // placed: the objects, their names, the materials their faces use, the
   // materials and the images. Each part is given the most it can take.
   std::uint64_t jsonBound() const;
-
-  // An index of 16 bits may name no vertex past this: 65535 marks a restart.
-  static constexpr std::size_t kMostShortVertices = 65535;
 
  private:
   enum ComponentType : int { UNSIGNED_SHORT = 5123, UNSIGNED_INT = 5125, FLOAT = 5126 };
@@ -70,7 +62,7 @@ class GlbLayout {
   };
 
   std::size_t view(std::uint64_t bytes, Target target);
-  std::size_t floatArray(const std::vector<float>& values, std::size_t per, std::string_view shape);
+  std::size_t floatArray(std::size_t count, std::size_t per, std::string_view shape);
   std::size_t positions(const ObjectGeometry& geometry);
   std::size_t materialOf(std::int32_t material);
 

@@ -103,12 +103,12 @@ std::optional<std::string> writeOnce(const RunOutcome& run, GeometryAhead& objec
   GlbOut out(sink);
   out.raw(std::vector<std::uint8_t>(20 + room + 8, ' '));  // the headers and the JSON, written over at the end
   for (std::size_t index = 0; index < run.objects.size(); ++index) {
-    const MadeObject* made = objects.next();
+    const ObjectGeometry* made = objects.next();
     if (made == nullptr) {
       return std::string(objects.failure());
     }
-    report.facesLeftOut += made->geometry.facesLeftOut;
-    layout.place(index, made->geometry);
+    report.facesLeftOut += made->facesLeftOut;
+    layout.place(index, *made);
     out.raw(made->arrays);
     if (out.written() > kLargestGlb) {
       return std::string(kTooLarge);
@@ -141,12 +141,12 @@ std::optional<std::string> writeOnce(const RunOutcome& run, GeometryAhead& objec
 std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GeometryAhead& objects, GlbLayout& layout,
                                             const GlbSink& sink, GlbReport& report) {
   for (std::size_t index = 0; index < run.objects.size(); ++index) {
-    const MadeObject* made = objects.next();
+    const ObjectGeometry* made = objects.next();
     if (made == nullptr) {
       return std::string(objects.failure());
     }
-    report.facesLeftOut += made->geometry.facesLeftOut;
-    layout.place(index, made->geometry);
+    report.facesLeftOut += made->facesLeftOut;
+    layout.place(index, *made);
   }
   layout.placeImages();
   std::string json;
@@ -170,7 +170,7 @@ std::optional<std::string> writeInTwoPasses(const RunOutcome& run, GeometryAhead
     out.raw(wordsOf({static_cast<std::uint32_t>(layout.binSize()), kBinChunk}));
     objects.rewind();
     for (std::size_t index = 0; index < run.objects.size(); ++index) {
-      const MadeObject* made = objects.next();
+      const ObjectGeometry* made = objects.next();
       if (made == nullptr) {
         return std::string(objects.failure());
       }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "gltf/little_endian_out.h"
+
 namespace polymill {
 
 namespace {
@@ -43,25 +45,61 @@ void readObject(const ObjectArrays& object, Read& read) {
 }
 
 // The vertices made, each at the object's vertex `source(made)` gives, with
-// its normal where there are `normals`.
+// its normal where there are `normals`, in the geometry's arrays, and their bounds.
 template <typename Source>
 void fillVertices(const ObjectArrays& object, const Read& read, std::size_t count, Source source,
                   const std::vector<std::array<float, 3>>* normals, ObjectGeometry& geometry) {
-  geometry.positions.resize(3 * count);
-  geometry.normals.resize(normals != nullptr ? 3 * count : 0);
-  geometry.uvs.resize(object.mapping.empty() ? 0 : 2 * count);
+  geometry.vertices = count;
+  geometry.normals = normals != nullptr;
+  geometry.uvs = !object.mapping.empty();
+  geometry.min = count > 0 ? read.places[source(0)] : std::array<float, 3>{};
+  geometry.max = geometry.min;
+  geometry.arrays.resize(4 * count * (3 + (geometry.normals ? 3 : 0) + (geometry.uvs ? 2 : 0)));
+  std::uint8_t* position = geometry.arrays.data();
+  std::uint8_t* normal = position + 12 * count;
+  std::uint8_t* uv = normal + (geometry.normals ? 12 * count : 0);
   for (std::size_t made = 0; made < count; ++made) {
-    const std::size_t vertex = source(made);
-    std::copy_n(read.places[vertex].begin(), 3, &geometry.positions[3 * made]);
+    const std::array<float, 3>& place = read.places[source(made)];
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      geometry.min[axis] = std::min(geometry.min[axis], place[axis]);
+      geometry.max[axis] = std::max(geometry.max[axis], place[axis]);
+    }
+    position = storeLittleEndian(std::span<const float>(place), position);
     if (normals != nullptr) {
-      std::copy_n((*normals)[made].begin(), 3, &geometry.normals[3 * made]);
+      normal = storeLittleEndian(std::span<const float>((*normals)[made]), normal);
     }
-    if (!object.mapping.empty()) {
-      const float s = valueOf(object.mapping[vertex].s);
-      const float t = valueOf(object.mapping[vertex].t);
-      geometry.uvs[2 * made] = std::isfinite(s) ? s : 0.0F;
-      geometry.uvs[2 * made + 1] = 1.0F - (std::isfinite(t) ? t : 0.0F);  // glTF's v runs down
+    if (geometry.uvs) {
+      const MapCoord& coord = object.mapping[source(made)];
+      const float s = valueOf(coord.s);
+      const float t = valueOf(coord.t);
+      const std::array<float, 2> st = {std::isfinite(s) ? s : 0.0F,
+                                       1.0F - (std::isfinite(t) ? t : 0.0F)};  // v runs down
+      uv = storeLittleEndian(std::span<const float>(st), uv);
     }
+  }
+}
+
+// Each primitive's indices after the vertices, 16 or 32 bits each, padded to 4 bytes.
+void fillIndices(ObjectGeometry& geometry) {
+  if (geometry.primitives.empty()) {
+    geometry.arrays.clear();  // nothing to draw: no arrays
+    return;
+  }
+  const bool wide = geometry.wideIndices();
+  const auto padded = [](std::size_t bytes) { return (bytes + 3) / 4 * 4; };
+  std::size_t size = geometry.arrays.size();
+  for (const Primitive& primitive : geometry.primitives) {
+    size += padded(primitive.corners.size() * (wide ? 4 : 2));
+  }
+  std::size_t at = geometry.arrays.size();
+  geometry.arrays.resize(size);  // the padding's zeros with them
+  for (const Primitive& primitive : geometry.primitives) {
+    std::uint8_t* const start = geometry.arrays.data() + at;
+    std::uint8_t* out = start;
+    for (const std::uint32_t corner : primitive.corners) {
+      out = wide ? storeLittleEndian(corner, out) : storeLittleEndian(static_cast<std::uint16_t>(corner), out);
+    }
+    at += padded(static_cast<std::size_t>(out - start));
   }
 }
 
@@ -103,20 +141,6 @@ void sortIntoPrimitives(const ObjectArrays& object, const Read& read, ObjectGeom
   }
 }
 
-// The positions' smallest and largest x, y and z, which glTF asks of them.
-void bound(ObjectGeometry& geometry) {
-  const std::vector<float>& values = geometry.positions;
-  if (values.empty()) {
-    return;
-  }
-  geometry.min = {values[0], values[1], values[2]};
-  geometry.max = geometry.min;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    geometry.min[i % 3] = std::min(geometry.min[i % 3], values[i]);
-    geometry.max[i % 3] = std::max(geometry.max[i % 3], values[i]);
-  }
-}
-
 }  // namespace
 
 void GeometryMaker::make(const ObjectArrays& given, ObjectGeometry& geometry) {
@@ -126,8 +150,6 @@ void GeometryMaker::make(const ObjectArrays& given, ObjectGeometry& geometry) {
   if (object.mapping.size() < read.places.size()) {
     object.mapping = {};  // a coordinate for every vertex, or none at all
   }
-  geometry.min = {};
-  geometry.max = {};
   geometry.facesLeftOut = 0;
   if (object.smoothing.empty()) {
     // The object's own vertices, so that its faces keep their indices.
@@ -135,7 +157,7 @@ void GeometryMaker::make(const ObjectArrays& given, ObjectGeometry& geometry) {
         object, read, read.places.size(), [](std::size_t made) { return made; }, nullptr, geometry);
     sortIntoPrimitives(object, read, geometry,
                        [&](std::size_t face, std::size_t corner) { return read.faces[face][corner]; });
-    bound(geometry);
+    fillIndices(geometry);
     return;
   }
   // A vertex for each place and normal met there.
@@ -146,7 +168,7 @@ void GeometryMaker::make(const ObjectArrays& given, ObjectGeometry& geometry) {
       geometry);
   sortIntoPrimitives(object, read, geometry,
                      [&](std::size_t face, std::size_t corner) { return split.corners[3 * face + corner]; });
-  bound(geometry);
+  fillIndices(geometry);
 }
 
 }  // namespace polymill

@@ -27,16 +27,28 @@ struct Primitive {
   std::vector<std::uint32_t> corners;  // three a face
 };
 
+// An index of 16 bits may name no vertex past this: 65535 marks a restart.
+inline constexpr std::size_t kMostShortIndexVertices = 65535;
+
 // An object as glTF draws it: its vertices, each with one normal where the
 // scene has smoothing groups (a vertex split where the faces around it share
 // no group), and its faces by material, in ascending order of material.
 struct ObjectGeometry {
-  std::vector<float> positions;  // x y z a vertex; a value that is not finite is 0
-  std::vector<float> normals;    // x y z a vertex, of length 1; empty without smoothing groups
-  std::vector<float> uvs;        // u v a vertex, v turned for glTF; empty without mapping for every vertex
+  std::size_t vertices = 0;
+  bool normals = false;  // where the scene has smoothing groups
+  bool uvs = false;      // where the object has mapping for every vertex
   std::vector<Primitive> primitives;
   std::array<float, 3> min{}, max{};  // the positions' bounds, where there are any
   std::uint64_t facesLeftOut = 0;     // naming a vertex past the object's, or one not at a finite place
+  // Its arrays as a GLB's binary chunk holds them, each value little-endian:
+  // x y z a vertex (a value that is not finite is 0), then where it has them
+  // the normals' x y z (of length 1) and the mapping's u v (v turned for
+  // glTF), then each primitive's indices, padded to 4 bytes. Nothing when no
+  // face is drawn.
+  std::vector<std::uint8_t> arrays;
+
+  // Whether its indices take 32 bits each, not 16.
+  bool wideIndices() const { return vertices > kMostShortIndexVertices; }
 };
 
 // Makes objects' geometry one after another, reusing its room from one to

@@ -23,16 +23,12 @@ std::optional<SceneObjects> SceneObjects::of(MeshLists& lists, FaceLists& faceLi
   return SceneObjects(lists.records.scene(), std::move(*vertices), std::move(*faces), std::move(*mapping), faceLists);
 }
 
-bool SceneObjects::read(const Object& object, ObjectArrays& arrays) {
+bool SceneObjects::read(const Object& object, ObjectRecords& into) {
   const auto count = [](std::uint64_t records) { return static_cast<std::size_t>(records); };
-  if (!vertexReader_.read(object.firstVertex, count(object.vertices), vertices_) ||
-      !faceReader_.read(object.firstFace, count(object.faces), faces_) ||
-      !mappingReader_.read(object.firstMapping, count(object.mapping), mapping_) ||
-      !faceLists_->read(*scene_, object.firstFace, object.faces, materials_, smoothing_)) {
-    return false;
-  }
-  arrays = {vertices_, faces_, mapping_, materials_, smoothing_};
-  return true;
+  return vertexReader_.read(object.firstVertex, count(object.vertices), into.vertices) &&
+         faceReader_.read(object.firstFace, count(object.faces), into.faces) &&
+         mappingReader_.read(object.firstMapping, count(object.mapping), into.mapping) &&
+         faceLists_->read(*scene_, object.firstFace, object.faces, into.materials, into.smoothing);
 }
 
 }  // namespace polymill

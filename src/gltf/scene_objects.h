@@ -10,6 +10,17 @@
 
 namespace polymill {
 
+// One object's records and its faces' materials and smoothing groups, read again.
+struct ObjectRecords {
+  std::vector<Vertex> vertices;
+  std::vector<Face> faces;
+  std::vector<MapCoord> mapping;
+  std::vector<std::int32_t> materials;
+  std::vector<std::uint32_t> smoothing;
+
+  ObjectArrays arrays() const { return {vertices, faces, mapping, materials, smoothing}; }
+};
+
 // The scene's objects read again from it after the walk, one at a time: their
 // records where the lists found them, and each face's material and smoothing
 // groups where the face lists lie. Nothing of the scene is held but one
@@ -20,9 +31,9 @@ class SceneObjects {
   // not fit in the run's memory budget.
   static std::optional<SceneObjects> of(MeshLists& lists, FaceLists& faceLists);
 
-  // The object's arrays, valid until the next call; false when the scene
-  // could not be read again whole, or changed since the walk.
-  [[nodiscard]] bool read(const Object& object, ObjectArrays& arrays);
+  // The object's records, in `into`, whose room is reused; false when the
+  // scene could not be read again whole, or changed since the walk.
+  [[nodiscard]] bool read(const Object& object, ObjectRecords& into);
 
  private:
   SceneObjects(InputStream& scene, RecordReader<Vertex> vertices, RecordReader<Face> faces,
@@ -33,11 +44,6 @@ class SceneObjects {
   RecordReader<Face> faceReader_;
   RecordReader<MapCoord> mappingReader_;
   FaceLists* faceLists_;
-  std::vector<Vertex> vertices_;
-  std::vector<Face> faces_;
-  std::vector<MapCoord> mapping_;
-  std::vector<std::int32_t> materials_;
-  std::vector<std::uint32_t> smoothing_;
 };
 
 }  // namespace polymill
