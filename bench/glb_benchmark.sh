@@ -17,9 +17,10 @@ scene=$work/scene-330MB.3ds
 # shellcheck source=bench/timing.sh
 . "$(dirname "$0")/timing.sh"
 command_times="" glb_times=""
+processor=$(mktemp)  # polymill-glb's user and system seconds, a line a round
 for round in $(seq "$rounds"); do
   command_times+=" $(time_run sh -c "'$build/polymill' '$scene' '$work/out.v' '$work/out.f' '$work/out.m' > '$work/out.trace'")"
-  glb_times+=" $(time_run "$build/polymill-glb" "$scene" "$work/out.glb")"
+  glb_times+=" $(time_run /usr/bin/time -a -o "$processor" -f '%U %S' "$build/polymill-glb" "$scene" "$work/out.glb")"
   echo "round $round of $rounds" >&2
 done
 "$build/polymill-glb" "$scene" "$work/out.glb"
@@ -35,3 +36,7 @@ printf '%-48s %10s\n' "polymill: three files and the trace to a file" "$command_
 printf '%-48s %10s\n' "polymill-glb: the GLB ($glb_mb MB)" "$glb_s"
 printf '%-48s %10.2f\n' "ratio" "$(awk -v a="$glb_s" -v b="$command_s" 'BEGIN { print a / b }')"
 printf '%-48s %10s\n' "polymill-glb peak memory (MB)" "$peak"
+# shellcheck disable=SC2086  # the times are words
+printf '%-48s %s\n' "polymill-glb rounds (s)" "$(for t in $glb_times; do awk -v t="$t" 'BEGIN { printf "%.2f ", t / 1e9 }'; done)"
+printf '%-48s %s\n' "polymill-glb user and system (s), each round" "$(awk '{ printf "%s+%s ", $1, $2 }' "$processor")"
+rm -f "$processor"

@@ -143,7 +143,13 @@ POLYMILL_API int polymill_request_set_output_none(polymill_request* request, int
  * `write`, which takes the bytes in order (a writer that fails fails the
  * run); or into the result's memory, where polymill_result_glb gives it. A GLB that cannot be written fails the run:
  * status -1, and the message says why. The result then holds no files; polymill_result_glb_notes says what the GLB left
- * out. flags: enum polymill_glb_flags. */
+ * out. flags: enum polymill_glb_flags.
+ * The GLB is made once the scene is indexed, an object at a time, each read
+ * again from the scene: a run holds no more than a few objects' geometry,
+ * whatever the scene's size. With polymill_request_set_threads 2 or more,
+ * helper threads make the objects after the one being written (never
+ * calling `write`); polymill_request_set_face_arrays 0 spares the run the
+ * per-face arrays, which the GLB does not need. */
 enum polymill_glb_flags { POLYMILL_GLB_NO_TEXTURES = 1 };
 POLYMILL_API int polymill_request_set_output_glb_file(polymill_request* request, const char* path, unsigned flags);
 POLYMILL_API int polymill_request_set_output_glb_writer(polymill_request* request, polymill_write_fn write,
@@ -170,7 +176,8 @@ POLYMILL_API int polymill_request_set_trace_writer(polymill_request* request, po
  * thread alone; with 2 or more, where the process may run on more than one
  * processor, a helper thread writes a trace that goes to a stream or a writer
  * (making its mapping lines too) and the named output files, while the run
- * reads and makes what follows. The bytes, status and messages are the same
+ * reads and makes what follows; a GLB's objects are made on up to one fewer
+ * helpers than `threads`, as many as there are processors. The bytes, status and messages are the same
  * either way. 0 is refused. */
 POLYMILL_API int polymill_request_set_threads(polymill_request* request, unsigned threads);
 

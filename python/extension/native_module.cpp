@@ -476,7 +476,9 @@ PyObject* toGlb(PyObject*, PyObject* args) {
                                                       static_cast<std::size_t>(size))) == 0 &&
       polymill_request_set_texture_folder(handle.request, folderName) == 0 &&
       (glbName != nullptr ? polymill_request_set_output_glb_file(handle.request, glbName, flags)
-                          : polymill_request_set_output_glb_memory(handle.request, flags)) == 0;
+                          : polymill_request_set_output_glb_memory(handle.request, flags)) == 0 &&
+      polymill_request_set_face_arrays(handle.request, 0) == 0 &&  // the GLB reads its faces again from the scene
+      polymill_request_set_threads(handle.request, 3) == 0;        // objects made on helpers while one is written
   if (!set) {
     return PyErr_NoMemory();
   }

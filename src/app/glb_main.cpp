@@ -59,7 +59,8 @@ int writeGlb(const Words& words) {
   const polymill::Request request = polymill::newRequest();
   if (polymill_request_set_scene_file(request.get(), scene) != 0 ||
       polymill_request_set_output_glb_file(request.get(), words.glb, words.flags) != 0 ||
-      polymill_request_set_threads(request.get(), 3) != 0) {  // objects made on two processors while one is written
+      polymill_request_set_face_arrays(request.get(), 0) != 0 ||  // the GLB reads its faces again from the scene
+      polymill_request_set_threads(request.get(), 3) != 0) {      // objects made on helpers while one is written
     return failWith(polymill_last_error());
   }
   const polymill::Result result = polymill::runRequest(request);

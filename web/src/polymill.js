@@ -480,6 +480,7 @@ export function toGlb(module, scene, { textures = [], embedTextures = true } = {
     placedScene(api, made, placed);
     api.polymill_request_set_texture_folder(made, folderAt);
     api.polymill_request_set_output_glb_memory(made, embedTextures ? 0 : GLB_NO_TEXTURES);
+    api.polymill_request_set_face_arrays(made, 0); // the GLB reads its faces again from the scene
   });
   api.polymill_buffer_free(folderAt);
   const result = api.polymill_run(request);
