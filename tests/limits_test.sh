@@ -110,6 +110,17 @@ status=$?
 grep -q "^polymill: the trace could not be written: " "$work/err" && grep -q "^polymill: Error Writing " "$work/err" ||
   fail "ulimit -f, trace and files: standard error says $(cat "$work/err")"
 rm -f "$work"/both.*
+# A GLB past the limit, written around the system's cache where it can be: the
+# same failure, and no file left, torn or whole.
+glb=$(dirname "$program")/polymill-glb
+if [ -x "$glb" ]; then
+  $emulator "$make_test_scene" sheets 2 "$work/sheets.3ds" || fail "cannot make the GLB's scene"
+  (ulimit -f 1000 && exec $emulator "$glb" "$work/sheets.3ds" "$work/big.glb") >"$work/out" 2>&1
+  status=$?
+  [ "$status" = 255 ] || fail "ulimit -f, a GLB: status $status"
+  grep -q "the GLB could not be written" "$work/out" || fail "ulimit -f, a GLB: it says $(cat "$work/out")"
+  { [ -e "$work/big.glb" ] || [ -e "$work/big.glb.partial" ]; } && fail "ulimit -f, a GLB: a file was left"
+fi
 
 # A terminal is shown the name's control bytes as escapes; a pipe gets them as they are.
 if command -v script >/dev/null; then

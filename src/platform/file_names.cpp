@@ -53,8 +53,15 @@ std::string utf8Of(const wchar_t* wide) {
 // A file opened for reading may not be written by anyone else while it is
 // open: a scene read again after its walk stays the scene the walk read.
 std::FILE* openFile(const char* name, FileMode mode) {
-  return mode == FileMode::read ? _wfsopen(wideOf(name).c_str(), L"rb", _SH_DENYWR)
-                                : _wfopen(wideOf(name).c_str(), L"wb");
+  switch (mode) {
+    case FileMode::read:
+      return _wfsopen(wideOf(name).c_str(), L"rb", _SH_DENYWR);
+    case FileMode::write:
+      return _wfopen(wideOf(name).c_str(), L"wb");
+    case FileMode::update:
+      break;
+  }
+  return _wfopen(wideOf(name).c_str(), L"r+b");
 }
 
 std::filesystem::path pathOf(const char* name) { return std::filesystem::path(wideOf(name)); }
@@ -146,7 +153,17 @@ bool isPlainFileOrAbsent(const char* name) {
 
 #else
 
-std::FILE* openFile(const char* name, FileMode mode) { return std::fopen(name, mode == FileMode::read ? "rb" : "wb"); }
+std::FILE* openFile(const char* name, FileMode mode) {
+  switch (mode) {
+    case FileMode::read:
+      return std::fopen(name, "rb");
+    case FileMode::write:
+      return std::fopen(name, "wb");
+    case FileMode::update:
+      break;
+  }
+  return std::fopen(name, "r+b");
+}
 
 std::filesystem::path pathOf(const char* name) { return std::filesystem::path(name); }
 

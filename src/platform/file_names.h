@@ -12,9 +12,10 @@
 
 namespace polymill::platform {
 
-enum class FileMode { read, write };
+enum class FileMode { read, write, update };
 
-// Opens a named file in binary mode: for reading, or created or emptied for writing.
+// Opens a named file in binary mode: for reading, created or emptied for
+// writing, or as it is, for writing over some of its bytes.
 std::FILE* openFile(const char* name, FileMode mode);
 
 // Gives the file `from` the name `to` in one step, replacing any file of that
