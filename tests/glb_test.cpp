@@ -384,6 +384,37 @@ TEST(Glb, ARefusedSceneOrAFailedWriterFailsTheRun) {
   EXPECT_EQ(cut.message, "the GLB could not be written\n");
 }
 
+// A run cancelled while its GLB is written ends as every cancelled run does,
+// however far the GLB had come: here its writer cancels it at its first bytes,
+// before the objects are read again to be written.
+TEST(Glb, ACancelledRunEndsWithTheCancelledMessage) {
+  struct Cancelling {
+    polymill_cancel* cancel;
+    std::size_t calls = 0;
+  } writer{polymill_cancel_new()};
+  const Bytes scene = squareScene({});
+  const Request request = newRequest();
+  EXPECT_EQ(polymill_request_set_scene_bytes(request.get(), scene.data(), scene.size()), 0);
+  EXPECT_EQ(polymill_request_set_cancel(request.get(), writer.cancel), 0);
+  EXPECT_EQ(polymill_request_set_output_glb_writer(
+                request.get(),
+                [](void* context, const std::uint8_t*, std::size_t) {
+                  auto& cancelling = *static_cast<Cancelling*>(context);
+                  polymill_cancel_trigger(cancelling.cancel);
+                  ++cancelling.calls;
+                  return 0;
+                },
+                &writer, POLYMILL_GLB_NO_TEXTURES),
+            0);
+  const Result result = runRequest(request);
+  std::size_t size = 0;
+  const char* message = polymill_result_message(result.get(), &size);
+  EXPECT_EQ(polymill_result_status(result.get()), -1);
+  EXPECT_EQ(std::string(message, size), "Conversion cancelled\n");
+  EXPECT_GE(writer.calls, 1U);
+  polymill_cancel_free(writer.cancel);
+}
+
 TEST(Glb, ManySplitVerticesTakeWideIndices) {
   // A strip over a bumpy sheet, each face in a group none of its neighbours
   // has: each corner is a vertex of its own, more than 16 bits can number.

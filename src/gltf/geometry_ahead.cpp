@@ -52,7 +52,8 @@ void GeometryAhead::make(void* room) {
 void GeometryAhead::start(std::size_t index) {
   Slot& slot = slotOf(index);
   if (!objects_.read(run_.objects[index], slot.records)) {
-    slot.failure = "the scene could not be read again: it was cut short or changed";
+    slot.failure = objects_.cancelled() ? "Conversion cancelled"
+                                        : "the scene could not be read again: it was cut short or changed";
     slot.state = Slot::State::failed;
     return;
   }

@@ -35,6 +35,9 @@ class SceneObjects {
   // scene could not be read again whole, or changed since the walk.
   [[nodiscard]] bool read(const Object& object, ObjectRecords& into);
 
+  // Whether the run was cancelled, which fails the reads from then on.
+  bool cancelled() const { return scene_->cancelled(); }
+
  private:
   SceneObjects(InputStream& scene, RecordReader<Vertex> vertices, RecordReader<Face> faces,
                RecordReader<MapCoord> mapping, FaceLists& faceLists);
