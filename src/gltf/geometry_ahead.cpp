@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/memory.h"
+
 namespace polymill {
 
 namespace {
+
+constexpr const char* kNoMemory = "not enough memory for the GLB";
 
 // Objects made at once at the most: each holds an object's room.
 constexpr unsigned kMostHelpers = 4;
@@ -15,14 +19,25 @@ unsigned helpersFor(unsigned threads) {
   return processors < 2 ? 0 : std::min({threads - 1, processors, kMostHelpers});
 }
 
+// The most making an object takes, from its counts: its records, the room its
+// vertices are split in, and its arrays, with a vertex made for each corner
+// at the most.
+std::uint64_t roomFor(const Object& object) { return 32 * object.vertices + 8 * object.mapping + 272 * object.faces; }
+
 }  // namespace
 
 GeometryAhead::GeometryAhead(const RunOutcome& run, SceneObjects& objects, unsigned threads)
-    : run_(run), objects_(objects), helped_(helpersFor(threads) > 0) {
-  // The object handed out and, with helpers, one for each of them.
-  for (unsigned slot = 0; slot < helpersFor(threads) + 1; ++slot) {
+    : run_(run), objects_(objects) {
+  // The object handed out and, with helpers, one for each of them, as many as
+  // the run's memory budget has room for: none, and the GLB cannot be made.
+  std::uint64_t largest = 0;
+  for (const Object& object : run.objects) {
+    largest = std::max(largest, roomFor(object));
+  }
+  for (unsigned slot = 0; slot < helpersFor(threads) + 1 && platform::claim(largest); ++slot) {
     slots_.push_back(std::make_unique<Slot>());
   }
+  helped_ = slots_.size() > 1;
 }
 
 void GeometryAhead::rewind() {
@@ -43,7 +58,7 @@ void GeometryAhead::make(void* room) {
     slot.state = Slot::State::made;
 #ifdef __cpp_exceptions
   } catch (const std::bad_alloc&) {
-    slot.failure = "not enough memory for the GLB";  // a thread's exception must not leave it
+    slot.failure = kNoMemory;  // a thread's exception must not leave it
     slot.state = Slot::State::failed;
   }
 #endif
@@ -65,6 +80,10 @@ void GeometryAhead::start(std::size_t index) {
 }
 
 const ObjectGeometry* GeometryAhead::next() {
+  if (slots_.empty()) {
+    failure_ = kNoMemory;
+    return nullptr;
+  }
   if (started_ == next_) {
     start(started_++);
   }
@@ -75,6 +94,15 @@ const ObjectGeometry* GeometryAhead::next() {
   }
   Slot& slot = slotOf(next_++);
   slot.helper.join();
+  if (slot.state == Slot::State::failed && slot.failure == kNoMemory && helped_) {
+    // A helper's own memory (its stack, its allocator's arena) may be what
+    // the system refused: from here on each object is made in turn, here.
+    helped_ = false;
+    for (const std::unique_ptr<Slot>& other : slots_) {
+      other->helper.join();
+    }
+    make(&slot);
+  }
   if (slot.state != Slot::State::made) {
     failure_ = slot.failure;
     return nullptr;

@@ -15,7 +15,8 @@ namespace polymill {
 // The objects' geometry and arrays in file order. Where the run may use more
 // threads than its own and the process has more than one processor, helper
 // threads make the objects after the one being written, one an object, as
-// many at once as there are processors; else each is made in turn. Each
+// many at once as there are processors and the run's memory budget has room
+// for; else each is made in turn. Each
 // object's records are read again on the caller's thread, which alone touches
 // `objects`; what a helper makes is the caller's once handed out.
 class GeometryAhead {
@@ -51,7 +52,7 @@ class GeometryAhead {
 
   const RunOutcome& run_;
   SceneObjects& objects_;
-  bool helped_;
+  bool helped_ = false;
   std::vector<std::unique_ptr<Slot>> slots_;  // the object handed out, and those made ahead of it
   std::size_t next_ = 0;                      // the object next() hands out
   std::size_t started_ = 0;                   // the objects before this are read and made, or being made
