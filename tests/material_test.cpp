@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "chunk/chunk_kinds.h"
@@ -600,6 +603,36 @@ TEST(Materials, ObjectsReadAgainGiveWhatTheFilesAndTheIndexHold) {
       EXPECT_EQ(smoothing, kept.faceSmoothing);
     }
   }
+}
+
+// A scene file cut short since the walk cannot give its objects back: the GLB
+// is told, rather than written from bytes that are not the scene's.
+TEST(Materials, ObjectsOfAFileCutShortSinceTheWalkAreNotReadAgain) {
+  const TempDir folder;
+  const std::string path = folder.path("scene.3ds");
+  writeFile(path,
+            scene({material("A"), meshObject("O", 2, {group("A", {0, 1}), chunk(kSmoothing, {u32(1), u32(2)})})}));
+  InputStream input;
+  ASSERT_TRUE(input.openFile(path.c_str()));
+  const ChunkChain chain(openRoot(input));
+  MeshLists lists(input);
+  ObjectIndex index;
+  index.materials().keepFaceListPlaces(true);
+  CapturedStream consoleStream;
+  ByteWriter console(consoleStream.get(), false);
+  walkChunks(*chain.root(), input, lists, console, &index);
+  const std::vector<Object> objects = index.take();
+  static_cast<void>(index.materials().take(objects, {}));
+  ASSERT_FALSE(objects.empty());
+  std::error_code refused;
+  std::filesystem::resize_file(fsPath(path), 60, refused);  // inside the object's vertices
+  if (refused) {
+    GTEST_SKIP() << "the system keeps others from writing an open scene (Windows)";
+  }
+  std::optional<SceneObjects> again = SceneObjects::of(lists, index.materials().faceLists());
+  ASSERT_TRUE(again.has_value());
+  ObjectRecords records;
+  EXPECT_FALSE(again->read(objects.back(), records));
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "chunk/chunk_kinds.h"
 #include "scenes.h"
@@ -317,6 +320,53 @@ TEST(MeshWalk, AFileCutShortSinceTheWalkCannotBeReadAgain) {
     return;
   }
   EXPECT_FALSE(lists.vertices.drain([](const Vertex&) {}));
+}
+
+// A list's records read again a part at a time, as a GLB reads an object's:
+// on from where the last part ended, skipping ahead, across the runs where
+// they lie, from the start again for an earlier part; a part past the end fails.
+TEST(RecordReader, ReadsAnyPartOfAListAcrossItsRuns) {
+  Bytes scene;
+  for (std::uint32_t i = 0; i < 100; ++i) {
+    scene = cat({scene, u32(i), u32(1000 + i), u32(2000 + i)});
+  }
+  InputStream input;
+  input.openBytes(scene);
+  SceneRecords records(input);
+  RecordList<Vertex> list(records);
+  // Runs of records 10 to 39, none, 0 to 9 again, 50 to 99: 90 records.
+  ASSERT_TRUE(list.appendFromScene(12 * 10, 30) && list.appendFromScene(0, 0) && list.appendFromScene(0, 10) &&
+              list.appendFromScene(12 * 50, 50));
+  std::vector<std::uint32_t> expected;
+  for (const auto& [from, to] : {std::pair{10U, 40U}, {0U, 10U}, {50U, 100U}}) {
+    for (std::uint32_t i = from; i < to; ++i) {
+      expected.push_back(i);
+    }
+  }
+  std::optional<RecordReader<Vertex>> reader = list.reader();
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_EQ(list.size(), 0U);
+  struct Part {
+    std::uint64_t first;
+    std::size_t count;
+    bool read;
+  };
+  const Part parts[] = {{0, 5, true},  {5, 30, true},  {40, 0, true},  {45, 45, true}, {3, 37, true},
+                        {89, 1, true}, {85, 6, false}, {90, 1, false}, {0, 90, true}};
+  for (const Part& part : parts) {
+    SCOPED_TRACE(std::to_string(part.first) + " and " + std::to_string(part.count) + " on");
+    std::vector<Vertex> into;
+    ASSERT_EQ(reader->read(part.first, part.count, into), part.read);
+    if (!part.read) {
+      continue;
+    }
+    ASSERT_EQ(into.size(), part.count);
+    for (std::size_t k = 0; k < into.size(); ++k) {
+      const std::uint32_t x = expected[static_cast<std::size_t>(part.first) + k];
+      EXPECT_EQ((std::vector<std::uint32_t>{into[k].x.bits, into[k].y.bits, into[k].z.bits}),
+                (std::vector<std::uint32_t>{x, 1000 + x, 2000 + x}));
+    }
+  }
 }
 
 }  // namespace
