@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 #include "polymill/polymill.h"
 
 namespace {
@@ -57,13 +58,22 @@ int writeGlb(const Words& words) {
   // `-` is standard input, read as the commands read a pipe.
   const char* scene = std::string_view(words.scene) == "-" ? "/dev/stdin" : words.scene;
   const polymill::Request request = polymill::newRequest();
-  if (polymill_request_set_scene_file(request.get(), scene) != 0 ||
+  const polymill::Cancel cancel = polymill::newCancel();
+  if (polymill_request_set_cancel(request.get(), cancel.get()) != 0 ||
+      polymill_request_set_scene_file(request.get(), scene) != 0 ||
       polymill_request_set_output_glb_file(request.get(), words.glb, words.flags) != 0 ||
       polymill_request_set_face_arrays(request.get(), 0) != 0 ||  // the GLB reads its faces again from the scene
       polymill_request_set_threads(request.get(), 3) != 0) {      // objects made on helpers while one is written
     return failWith(polymill_last_error());
   }
+  // An interrupt cancels the run, which then removes the GLB it had begun.
+  polymill::platform::cancelOnInterrupt(
+      [](void* handle) { polymill_cancel_trigger(static_cast<polymill_cancel*>(handle)); }, cancel.get());
   const polymill::Result result = polymill::runRequest(request);
+  polymill::platform::cancelOnInterrupt(nullptr, nullptr);  // the cancel handle goes with this call
+  if (const int interrupt = polymill::platform::interruptReceived()) {
+    polymill::platform::endAsInterrupted(interrupt);
+  }
   std::size_t size = 0;
   if (polymill_result_status(result.get()) != 0) {
     const char* message = polymill_result_message(result.get(), &size);

@@ -10,6 +10,7 @@ namespace polymill {
 namespace {
 
 constexpr const char* kNoMemory = "not enough memory for the GLB";
+constexpr const char* kNotReadAgain = "the scene could not be read again: it was cut short or changed";
 
 // Objects made at once at the most: each holds an object's room.
 constexpr unsigned kMostHelpers = 4;
@@ -18,6 +19,11 @@ unsigned helpersFor(unsigned threads) {
   const unsigned processors = platform::processorsAvailable();
   return processors < 2 ? 0 : std::min({threads - 1, processors, kMostHelpers});
 }
+
+// Objects with fewer faces are made on the run's own thread: a thread of
+// their own would cost more than their making (a scene of thousands of small
+// objects took many times longer so).
+constexpr std::uint64_t kLeastHelpedFaces = 1024;
 
 // The most making an object takes, from its counts: its records, the room its
 // vertices are split in, and its arrays, with a vertex made for each corner
@@ -66,17 +72,20 @@ void GeometryAhead::make(void* room) {
 
 void GeometryAhead::start(std::size_t index) {
   Slot& slot = slotOf(index);
-  if (!objects_.read(run_.objects[index], slot.records)) {
-    slot.failure = objects_.cancelled() ? "Conversion cancelled"
-                                        : "the scene could not be read again: it was cut short or changed";
+  // A cancel is seen at each object, however little of the scene is read again for it.
+  if (objects_.cancelled() || !objects_.read(run_.objects[index], slot.records)) {
+    slot.failure = objects_.cancelled() ? "Conversion cancelled" : kNotReadAgain;
     slot.state = Slot::State::failed;
     return;
   }
   slot.state = Slot::State::running;  // before the helper starts, which sets it when done
-  if (!helped_ || !slot.helper.start(make, &slot)) {
+  if (helped_ && run_.objects[index].faces >= kLeastHelpedFaces) {
+    if (slot.helper.start(make, &slot)) {
+      return;
+    }
     helped_ = false;  // no thread to be had: each made in turn from here on
-    make(&slot);
   }
+  make(&slot);
 }
 
 const ObjectGeometry* GeometryAhead::next() {
@@ -105,6 +114,11 @@ const ObjectGeometry* GeometryAhead::next() {
   }
   if (slot.state != Slot::State::made) {
     failure_ = slot.failure;
+    return nullptr;
+  }
+  // Every object read, the scene must still be the one the walk read.
+  if (next_ == run_.objects.size() && !objects_.unchanged()) {
+    failure_ = kNotReadAgain;
     return nullptr;
   }
   return &slot.made;

@@ -32,8 +32,12 @@ class SceneObjects {
   static std::optional<SceneObjects> of(MeshLists& lists, FaceLists& faceLists);
 
   // The object's records, in `into`, whose room is reused; false when the
-  // scene could not be read again whole, or changed since the walk.
+  // scene could not be read again whole.
   [[nodiscard]] bool read(const Object& object, ObjectRecords& into);
+
+  // Whether the scene is still the one the walk read (a file not written to
+  // since), asked once everything is read.
+  bool unchanged() const { return scene_->unchanged(); }
 
   // Whether the run was cancelled, which fails the reads from then on.
   bool cancelled() const { return scene_->cancelled(); }

@@ -34,7 +34,7 @@ bool FaceLists::read(InputStream& input, std::uint64_t first, std::uint64_t coun
     readList(input, list, grouped_ ? std::span(materials).subspan(at, list.faces) : std::span<std::int32_t>(),
              smoothed_ ? std::span(smoothing).subspan(at, list.faces) : std::span<std::uint32_t>());
   }
-  return !input.readRefused() && input.unchanged();
+  return !input.readRefused();
 }
 
 void FaceLists::readList(InputStream& input, const FaceListPlace& list, std::span<std::int32_t> materials,

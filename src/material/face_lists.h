@@ -27,7 +27,8 @@ class FaceLists {
 
   // The materials and smoothing groups of the faces from `first` on, `count`
   // of them; each left empty where no face of the scene has any. Reads on
-  // from the last call's lists. False when the scene could not be read again.
+  // from the last call's lists. False when the scene could not be read again;
+  // whether it was written to since is the caller's to ask, once all is read.
   [[nodiscard]] bool read(InputStream& input, std::uint64_t first, std::uint64_t count,
                           std::vector<std::int32_t>& materials, std::vector<std::uint32_t>& smoothing);
 

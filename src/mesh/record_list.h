@@ -144,9 +144,10 @@ class RecordReader {
   RecordReader(InputStream& scene, std::vector<SceneRun> runs) : scene_(&scene), runs_(std::move(runs)) {}
 
   // The records from `first` on, `count` of them, in `into`; false when the
-  // scene could not be read again, or has been written to since it was
-  // opened, or holds fewer. Reads on from the last call's end without
-  // looking for `first`, which costs a pass over the runs only when it lies before.
+  // scene could not be read again, or holds fewer. Reads on from the last
+  // call's end without looking for `first`, which costs a pass over the runs
+  // only when it lies before. Whether the scene was written to since it was
+  // opened is the caller's to ask (InputStream::unchanged), once all is read.
   [[nodiscard]] bool read(std::uint64_t first, std::size_t count, std::vector<T>& into) {
     into.clear();
     if (first < position_) {
@@ -165,16 +166,16 @@ class RecordReader {
       const SceneRun& run = runs_[run_];
       const std::size_t piece =
           static_cast<std::size_t>(std::min<std::uint64_t>(count - into.size(), run.count - inRun_));
-      bytes_.resize(piece * Layout::kBytes);
-      if (!scene_->readAgain(run.start + inRun_ * Layout::kBytes, bytes_)) {
+      const std::uint8_t* bytes = fetch(run.start + inRun_ * Layout::kBytes, piece * Layout::kBytes);
+      if (bytes == nullptr) {
         return false;
       }
       for (std::size_t i = 0; i < piece; ++i) {
-        into.push_back(Layout::read(bytes_.data() + i * Layout::kBytes));
+        into.push_back(Layout::read(bytes + i * Layout::kBytes));
       }
       advance(piece);
     }
-    return scene_->unchanged();
+    return true;
   }
 
  private:
@@ -187,6 +188,28 @@ class RecordReader {
     }
     return true;
   }
+
+  // The scene's `size` bytes at `position`, read again through a window kept
+  // from the last read: small objects lie one after another, and a read of
+  // their own for each would cost more than their bytes. Null when the scene
+  // no longer holds them.
+  const std::uint8_t* fetch(std::uint64_t position, std::size_t size) {
+    if (position < windowStart_ || position + size > windowStart_ + window_.size()) {
+      const std::uint64_t known = scene_->extent();
+      const std::uint64_t wanted = std::max<std::uint64_t>(size, kWindow);
+      const std::uint64_t length =
+          position + wanted <= known ? wanted : std::max<std::uint64_t>(size, known - std::min(known, position));
+      window_.resize(static_cast<std::size_t>(length));
+      windowStart_ = position;
+      if (!scene_->readAgain(position, window_)) {
+        window_.clear();
+        return nullptr;
+      }
+    }
+    return window_.data() + (position - windowStart_);
+  }
+
+  static constexpr std::size_t kWindow = std::size_t{256} << 10;
 
   void advance(std::size_t records) {
     position_ += records;
@@ -202,7 +225,8 @@ class RecordReader {
   std::size_t run_ = 0;         // the run the next record is in
   std::uint64_t inRun_ = 0;     // and its place there
   std::uint64_t position_ = 0;  // the next record's number in the list
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t windowStart_ = 0;
 };
 
 template <typename T>
