@@ -1,4 +1,4 @@
-// Micro-benchmarks of the formatter, the walk and the writers.
+// Micro-benchmarks of the formatter, the walk, the writers and the GLB's geometry.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include "chunk/chunk_kinds.h"
 #include "chunk/float_text.h"
 #include "chunk/mesh_walk.h"
+#include "gltf/object_geometry.h"
 #include "input/input_stream.h"
 #include "output/byte_writer.h"
 #include "output/mesh_writer.h"
@@ -144,6 +145,40 @@ void BM_WriteOutputs(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 26 * 1000000);
 }
 BENCHMARK(BM_WriteOutputs)->Unit(benchmark::kMillisecond);
+
+// One object of glb_benchmark.sh's scene made into a GLB's geometry, again
+// and again with one maker: 40,000 vertices at random places, 60,000 faces
+// naming them at random in one material, a smoothing group each in turn (so
+// that most corners split), mapping for every vertex.
+void BM_MakeSmoothedObject(benchmark::State& state) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<Vertex> vertices(40000);
+  std::vector<MapCoord> mapping(vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    vertices[i] = {{std::bit_cast<std::uint32_t>(100 * unit(random))},
+                   {std::bit_cast<std::uint32_t>(100 * unit(random))},
+                   {std::bit_cast<std::uint32_t>(100 * unit(random))}};
+    mapping[i] = {{std::bit_cast<std::uint32_t>(unit(random))}, {std::bit_cast<std::uint32_t>(unit(random))}};
+  }
+  std::vector<Face> faces(60000);
+  std::vector<std::uint32_t> smoothing(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const auto any = [&] { return static_cast<std::uint16_t>(random() % vertices.size()); };
+    faces[i] = {any(), any(), any(), 7};
+    smoothing[i] = state.range(0) == 0 ? 1U << (i % 32) : state.range(0) == 1 ? 1U : 0U;
+  }
+  const std::vector<std::int32_t> materials(faces.size(), 0);
+  const ObjectArrays object{vertices, faces, mapping, materials, smoothing};
+  GeometryMaker maker;
+  ObjectGeometry geometry;
+  for (auto _ : state) {
+    maker.make(object, geometry);
+    benchmark::DoNotOptimize(geometry.arrays.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(faces.size()));
+}
+BENCHMARK(BM_MakeSmoothedObject)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The shipped example converted in memory, again and again on one thread: a
 // small scene's cost is the call's own set-up.

@@ -64,9 +64,9 @@ void fillVertices(const ObjectArrays& object, const Read& read, std::size_t coun
       geometry.min[axis] = std::min(geometry.min[axis], place[axis]);
       geometry.max[axis] = std::max(geometry.max[axis], place[axis]);
     }
-    position = storeLittleEndian(std::span<const float>(place), position);
+    position = storeLittleEndian(place, position);
     if (normals != nullptr) {
-      normal = storeLittleEndian(std::span<const float>((*normals)[made]), normal);
+      normal = storeLittleEndian((*normals)[made], normal);
     }
     if (geometry.uvs) {
       const MapCoord& coord = object.mapping[source(made)];
@@ -74,7 +74,7 @@ void fillVertices(const ObjectArrays& object, const Read& read, std::size_t coun
       const float t = valueOf(coord.t);
       const std::array<float, 2> st = {std::isfinite(s) ? s : 0.0F,
                                        1.0F - (std::isfinite(t) ? t : 0.0F)};  // v runs down
-      uv = storeLittleEndian(std::span<const float>(st), uv);
+      uv = storeLittleEndian(st, uv);
     }
   }
 }

@@ -125,6 +125,108 @@ void madeFor(std::uint16_t vertex, Scratch& scratch, SmoothVertices& made) {
   }
 }
 
+// How the corners at one vertex are shaded, which decides how much work
+// their normals take.
+enum class Meeting {
+  apart,    // no two share a group: each has its own face's normal
+  oneSet,   // all in one set of groups: one normal for them all
+  entwined  // anything else
+};
+
+Meeting meetingOf(std::span<const CornerAt> here) {
+  const std::uint32_t firstGroups = here.empty() ? 0 : here[0].groups;
+  std::uint32_t seen = 0;
+  std::uint32_t shared = 0;
+  bool oneSet = firstGroups != 0;
+  for (const CornerAt& corner : here) {
+    shared |= seen & corner.groups;
+    seen |= corner.groups;
+    oneSet = oneSet && corner.groups == firstGroups;
+  }
+  // Past a few, faces apart (flat ones) are compared by the sort of the general way.
+  if (shared == 0 && here.size() <= kFewKinds) {
+    return Meeting::apart;
+  }
+  return oneSet ? Meeting::oneSet : Meeting::entwined;
+}
+
+// Each corner its face's own normal, in face order; corners whose normals
+// are the same bits draw as one.
+void eachApart(std::uint16_t vertex, std::span<const CornerAt> here, const std::vector<Vector>& faceUnits,
+               SmoothVertices& made) {
+  const std::size_t firstMade = made.source.size();
+  for (const CornerAt& corner : here) {
+    const Vector& normal = faceUnits[corner.corner / 3];
+    const NormalBits bits = bitsOf(normal);
+    std::size_t same = firstMade;
+    while (same < made.source.size() && bitsOf(made.normals[same]) != bits) {
+      ++same;
+    }
+    if (same == made.source.size()) {
+      made.source.push_back(vertex);
+      made.normals.push_back(normal);
+    }
+    made.corners[corner.corner] = static_cast<std::uint32_t>(same);
+  }
+}
+
+// One vertex made for all the corners, with the sum of their faces' normals.
+void allAsOne(std::uint16_t vertex, std::span<const CornerAt> here, const std::vector<Vector>& faceNormals,
+              SmoothVertices& made) {
+  Vector sum{0, 0, 0};
+  for (const CornerAt& corner : here) {
+    addTo(sum, faceNormals[corner.corner / 3]);
+  }
+  const auto one = static_cast<std::uint32_t>(made.source.size());
+  made.source.push_back(vertex);
+  made.normals.push_back(unitOrUp(sum));
+  for (const CornerAt& corner : here) {
+    made.corners[corner.corner] = one;
+  }
+}
+
+// The general way: the corners sorted by their faces' groups, in face order
+// where those are the same; those of one set of groups are one kind, each
+// flat one a kind of its own. Sorted so that a vertex where thousands of
+// faces meet costs no more than their number's logarithm each; a few, in place.
+void byKinds(std::uint16_t vertex, std::span<CornerAt> here, const std::vector<Vector>& faceNormals, Scratch& scratch,
+             SmoothVertices& made) {
+  const auto byGroups = [](const CornerAt& x, const CornerAt& y) { return x.groups < y.groups; };
+  if (here.size() <= kFewCorners) {
+    for (std::size_t i = 1; i < here.size(); ++i) {
+      const CornerAt moving = here[i];
+      std::size_t to = i;
+      for (; to > 0 && byGroups(moving, here[to - 1]); --to) {
+        here[to] = here[to - 1];
+      }
+      here[to] = moving;
+    }
+  } else {
+    std::stable_sort(here.begin(), here.end(), byGroups);
+  }
+  // Each kind's sum is made in registers, then stored once.
+  std::vector<Kind>& kinds = scratch.kinds;
+  std::vector<std::uint32_t>& kindOf = scratch.kindOf;
+  kinds.resize(here.size());  // room for the most there can be
+  kindOf.resize(here.size());
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < here.size();) {
+    const std::uint32_t groups = here[i].groups;
+    Vector sum{0, 0, 0};
+    do {
+      addTo(sum, faceNormals[here[i].corner / 3]);
+      kindOf[i++] = count;
+    } while (i < here.size() && groups != 0 && here[i].groups == groups);
+    kinds[count++] = {groups, sum, {0, 0, 0}, 0};
+  }
+  kinds.resize(count);
+  normalsOf(kinds);
+  madeFor(vertex, scratch, made);
+  for (std::size_t i = 0; i < here.size(); ++i) {
+    made.corners[here[i].corner] = kinds[kindOf[i]].made;
+  }
+}
+
 }  // namespace
 
 void smoothVertices(std::span<const std::array<float, 3>> places, std::span<const std::array<std::uint16_t, 3>> faces,
@@ -134,7 +236,9 @@ void smoothVertices(std::span<const std::array<float, 3>> places, std::span<cons
   made.corners.assign(3 * faces.size(), 0);
   SmoothVertices::Room& room = made.room;
   std::vector<Vector>& faceNormals = room.faceNormals;
+  std::vector<Vector>& faceUnits = room.faceUnits;
   faceNormals.resize(faces.size());
+  faceUnits.resize(faces.size());
   // The corners of the drawn faces, by the vertex they stand at (a counting sort).
   std::vector<std::uint32_t>& first = room.first;
   first.assign(places.size() + 1, 0);
@@ -142,6 +246,7 @@ void smoothVertices(std::span<const std::array<float, 3>> places, std::span<cons
     if (drawn[face]) {
       const auto& [a, b, c] = faces[face];
       faceNormals[face] = cross(places[b] - places[a], places[c] - places[a]);
+      faceUnits[face] = unitOrUp(faceNormals[face]);
       ++first[a + 1U];
       ++first[b + 1U];
       ++first[c + 1U];
@@ -166,45 +271,19 @@ void smoothVertices(std::span<const std::array<float, 3>> places, std::span<cons
   made.source.reserve(cornersAt.size());
   made.normals.reserve(cornersAt.size());
   Scratch scratch;
-  std::vector<Kind>& kinds = scratch.kinds;
-  std::vector<std::uint32_t>& kindOf = scratch.kindOf;
-  for (std::size_t vertex = 0; vertex < places.size(); ++vertex) {
-    const std::span<CornerAt> here(cornersAt.data() + first[vertex], first[vertex + 1] - first[vertex]);
-    // The corners by their faces' groups, in face order where those are the
-    // same: those of one set of groups are one kind, each flat one a kind of
-    // its own. Sorted so that a vertex where thousands of faces meet costs no
-    // more than their number's logarithm each; a few, in place.
-    const auto byGroups = [](const CornerAt& x, const CornerAt& y) { return x.groups < y.groups; };
-    if (here.size() <= kFewCorners) {
-      for (std::size_t i = 1; i < here.size(); ++i) {
-        const CornerAt moving = here[i];
-        std::size_t to = i;
-        for (; to > 0 && byGroups(moving, here[to - 1]); --to) {
-          here[to] = here[to - 1];
-        }
-        here[to] = moving;
-      }
-    } else {
-      std::stable_sort(here.begin(), here.end(), byGroups);
-    }
-    // Each kind's sum is made in registers, then stored once.
-    kinds.resize(here.size());  // room for the most there can be
-    kindOf.resize(here.size());
-    std::uint32_t count = 0;
-    for (std::size_t i = 0; i < here.size();) {
-      const std::uint32_t groups = here[i].groups;
-      Vector sum{0, 0, 0};
-      do {
-        addTo(sum, faceNormals[here[i].corner / 3]);
-        kindOf[i++] = count;
-      } while (i < here.size() && groups != 0 && here[i].groups == groups);
-      kinds[count++] = {groups, sum, {0, 0, 0}, 0};
-    }
-    kinds.resize(count);
-    normalsOf(kinds);
-    madeFor(static_cast<std::uint16_t>(vertex), scratch, made);
-    for (std::size_t i = 0; i < here.size(); ++i) {
-      made.corners[here[i].corner] = kinds[kindOf[i]].made;
+  for (std::size_t at = 0; at < places.size(); ++at) {
+    const std::span<CornerAt> here(cornersAt.data() + first[at], first[at + 1] - first[at]);
+    const auto vertex = static_cast<std::uint16_t>(at);
+    switch (meetingOf(here)) {
+      case Meeting::apart:
+        eachApart(vertex, here, faceUnits, made);
+        break;
+      case Meeting::oneSet:
+        allAsOne(vertex, here, faceNormals, made);
+        break;
+      case Meeting::entwined:
+        byKinds(vertex, here, faceNormals, scratch, made);
+        break;
     }
   }
 }

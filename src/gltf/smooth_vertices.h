@@ -28,7 +28,8 @@ struct SmoothVertices {
   // Room the work reuses from one object to the next, whose pages the system
   // would otherwise fill anew for each.
   struct Room {
-    std::vector<std::array<float, 3>> faceNormals;
+    std::vector<std::array<float, 3>> faceNormals;  // of the faces' areas
+    std::vector<std::array<float, 3>> faceUnits;    // of length 1
     std::vector<std::uint32_t> first;  // per vertex, its first corner in `cornersAt`
     std::vector<std::uint32_t> next;
     std::vector<CornerAt> cornersAt;  // the corners by the vertex they stand at
