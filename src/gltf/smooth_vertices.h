@@ -30,7 +30,7 @@ struct SmoothVertices {
   struct Room {
     std::vector<std::array<float, 3>> faceNormals;  // of the faces' areas
     std::vector<std::array<float, 3>> faceUnits;    // of length 1
-    std::vector<std::uint32_t> first;  // per vertex, its first corner in `cornersAt`
+    std::vector<std::uint32_t> first;               // per vertex, its first corner in `cornersAt`
     std::vector<std::uint32_t> next;
     std::vector<CornerAt> cornersAt;  // the corners by the vertex they stand at
   } room;
