@@ -148,8 +148,9 @@ BENCHMARK(BM_WriteOutputs)->Unit(benchmark::kMillisecond);
 
 // One object of glb_benchmark.sh's scene made into a GLB's geometry, again
 // and again with one maker: 40,000 vertices at random places, 60,000 faces
-// naming them at random in one material, a smoothing group each in turn (so
-// that most corners split), mapping for every vertex.
+// naming them at random in one material, mapping for every vertex. The
+// faces' smoothing groups, by argument: 0, a group each in turn, as that
+// scene's (so that most corners split); 1, all in one; 2, none (all flat).
 void BM_MakeSmoothedObject(benchmark::State& state) {
   std::mt19937 random(5);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
