@@ -519,24 +519,34 @@ TEST(Materials, CornerNormalsFollowTheSmoothingGroups) {
 namespace polymill::test {
 namespace {
 
-// The materials' JSON of a run, with the per-face arrays kept or not.
-std::string materialsJsonOf(const Bytes& bytes, int faceArrays) {
+// The materials' JSON of a run, with the per-face arrays kept, the faces by
+// material alone, or none; and the faces by material it gives.
+struct KeptFaces {
+  std::string json;
+  std::vector<std::uint32_t> byMaterial;
+};
+KeptFaces materialsJsonOf(const Bytes& bytes, int faceArrays) {
   const Request request = newRequest();
   EXPECT_EQ(polymill_request_set_scene_bytes(request.get(), bytes.data(), bytes.size()), 0);
-  EXPECT_EQ(polymill_request_set_output_none(request.get(), 1), 0);
+  EXPECT_EQ(polymill_request_set_output_memory(request.get(), POLYMILL_HOST_ORDER, 1), 0);
   EXPECT_EQ(polymill_request_set_face_arrays(request.get(), faceArrays), 0);
   const Result result = runRequest(request);
-  if (faceArrays == 0) {
+  if (faceArrays != 1) {
     EXPECT_EQ(polymill_result_face_materials(result.get(), nullptr), nullptr);
     EXPECT_EQ(polymill_result_face_smoothing(result.get(), nullptr), nullptr);
+    EXPECT_EQ(polymill_result_corner_normals(result.get(), nullptr), nullptr);
+  }
+  if (faceArrays == 0) {
     EXPECT_EQ(polymill_result_faces_by_material(result.get(), nullptr), nullptr);
   }
   std::size_t size = 0;
   const char* json = polymill_result_materials_json(result.get(), &size);
-  return std::string(json, size);
+  std::size_t count = 0;
+  const std::uint32_t* byMaterial = polymill_result_faces_by_material(result.get(), &count);
+  return {std::string(json, size), std::vector<std::uint32_t>(byMaterial, byMaterial + count)};
 }
 
-TEST(Materials, CountsAloneGiveWhatThePerFaceArraysGive) {
+TEST(Materials, CountsAloneAndTheFacesByMaterialAloneGiveWhatThePerFaceArraysGive) {
   std::vector<Bytes> scenes;
   for (const FaceCase& test : faceCases()) {
     scenes.push_back(test.scene);
@@ -547,7 +557,11 @@ TEST(Materials, CountsAloneGiveWhatThePerFaceArraysGive) {
   scenes.push_back(
       scene({material("A"), meshObject("O", 2, {chunk(kSmoothing, {u32(1)})})}));  // a smoothing chunk cut short
   for (std::size_t i = 0; i < scenes.size(); ++i) {
-    EXPECT_EQ(materialsJsonOf(scenes[i], 0), materialsJsonOf(scenes[i], 1)) << "scene " << i;
+    const KeptFaces all = materialsJsonOf(scenes[i], 1);
+    const KeptFaces order = materialsJsonOf(scenes[i], POLYMILL_FACES_BY_MATERIAL);
+    EXPECT_EQ(materialsJsonOf(scenes[i], 0).json, all.json) << "scene " << i;
+    EXPECT_EQ(order.json, all.json) << "scene " << i;
+    EXPECT_EQ(order.byMaterial, all.byMaterial) << "scene " << i;
   }
 }
 

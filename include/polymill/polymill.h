@@ -361,8 +361,12 @@ POLYMILL_API int polymill_request_set_texture_folder(polymill_request* request, 
  * the per-face arrays, the faces by material and the corner normals are then
  * NULL, and the smoothing groups are checked but not read, which spares a
  * caller of the table and the counts (polymill-objects) their time and memory.
- * The table, the uses' counts and firsts, the warnings and the JSON are the
- * same either way. */
+ * With POLYMILL_FACES_BY_MATERIAL, it keeps the faces by material alone, as a
+ * viewer that draws each material's faces together needs them: the per-face
+ * arrays and the corner normals are NULL, and the smoothing groups are
+ * checked but not read. The table, the uses' counts and firsts, the warnings
+ * and the JSON are the same every way. */
+#define POLYMILL_FACES_BY_MATERIAL 2
 POLYMILL_API int polymill_request_set_face_arrays(polymill_request* request, int keep);
 
 POLYMILL_API size_t polymill_result_material_count(const polymill_result* result);

@@ -198,7 +198,11 @@ int polymill_request_set_texture_folder(polymill_request* request, const char* f
 }
 
 int polymill_request_set_face_arrays(polymill_request* request, int keep) {
-  return polymill::changeRequest(request, [&](RunRequest& run) { run.faceArrays = keep != 0; });
+  return polymill::changeRequest(request, [&](RunRequest& run) {
+    run.faceArrays = keep == 0                            ? polymill::FaceArrays::none
+                     : keep == POLYMILL_FACES_BY_MATERIAL ? polymill::FaceArrays::order
+                                                          : polymill::FaceArrays::all;
+  });
 }
 
 int polymill_request_set_trace_none(polymill_request* request) {

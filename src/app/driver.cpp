@@ -410,7 +410,7 @@ RunOutcome runOnce(RunRequest& request, bool withIndex) {
       target, helpFor(request), [&](TraceConsole& trace, WriteBehind* behind, const platform::MemoryBudget& budget) {
         ObjectIndex index;
         // A GLB reads each face's material and smoothing again from the scene.
-        index.materials().keepFaceArrays(request.faceArrays && !glb);
+        index.materials().keepFaceArrays(glb ? FaceArrays::none : request.faceArrays);
         index.materials().keepFaceListPlaces(glb);
         const OutputTargets outputs = targetsOf(request, outcome);
         InputStream input;

@@ -51,8 +51,9 @@ struct RunRequest {
 
   // Where the scene's textures are looked for, if not in the scene file's folder.
   std::optional<std::string> textureFolder;
-  // Whether the index keeps each face's material and smoothing groups, or the counts alone.
-  bool faceArrays = true;
+  // Whether the index keeps each face's material and smoothing groups, the
+  // faces by material alone, or the counts alone.
+  FaceArrays faceArrays = FaceArrays::all;
 
   // Outputs::glb: the scene as one GLB, to the named file or, with no name,
   // through the writer or, with none, into the outcome's memory.

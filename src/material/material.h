@@ -71,6 +71,10 @@ struct MaterialWarnings {
   std::uint64_t malformedChunks = 0;      // short, overlong or unterminated: their data left out
 };
 
+// Which of a scene's per-face arrays a run keeps (see SceneMaterials): all;
+// the faces by material alone; or none.
+enum class FaceArrays { none, order, all };
+
 // The materials of a scene and how its faces use them: per face its material
 // (-1 for none) and smoothing groups (a bit a group, 0 for none), in the face
 // file's order; per object, the materials its faces use, in ascending order

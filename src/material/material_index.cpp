@@ -83,7 +83,7 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
   listFirstGroup_ = static_cast<std::int32_t>(groupNames_.size());
   ++listNumber_;
   countOfGroup_.assign(1, 0);
-  if (perFace_) {
+  if (faceArrays_ == FaceArrays::all) {
     std::fill_n(listSmoothing_.begin(), faces, 0U);
   }
 
@@ -105,16 +105,18 @@ bool MaterialIndex::faceListRead(InputStream& input, const Chunk& list, std::siz
       listSmoothed = true;
     }
   });
-  if (perFace_) {
+  if (faceArrays_ != FaceArrays::none) {
     for (std::size_t face = 0; face < faces; ++face) {
       listGroups_[face] = listGroups_[face] >= listFirstGroup_ ? listGroups_[face] : -1;
     }
   }
   anyGrouped_ = anyGrouped_ || listGrouped;
   anySmoothed_ = anySmoothed_ || listSmoothed;
-  const bool kept = perFace_ ? keep(faceGroups_, grouped_, listGrouped, listGroups_, faces, -1) &&
-                                   keep(faceSmoothing_, smoothed_, listSmoothed, listSmoothing_, faces, 0U)
-                             : countList(faces);
+  const bool kept = faceArrays_ == FaceArrays::none
+                        ? countList(faces)
+                        : keep(faceGroups_, grouped_, listGrouped, listGroups_, faces, -1) &&
+                              (faceArrays_ != FaceArrays::all ||
+                               keep(faceSmoothing_, smoothed_, listSmoothed, listSmoothing_, faces, 0U));
   facesSeen_ += faces;
   return fits && kept;
 }
@@ -202,7 +204,7 @@ bool MaterialIndex::readGroup(InputStream& input, std::uint64_t at, std::uint64_
 void MaterialIndex::readSmoothing(InputStream& input, std::uint64_t at, std::uint64_t end, std::size_t faces) {
   SubChunks chunks(input, warnings_.malformedChunks);
   const std::size_t covered = smoothingCovered(chunks, at, end, faces);
-  if (perFace_) {  // otherwise checked, but kept nowhere
+  if (faceArrays_ == FaceArrays::all) {  // otherwise checked, but kept nowhere
     eachSmoothing(input, at, covered, [&](std::size_t face, std::uint32_t groups) { listSmoothing_[face] = groups; });
   }
 }
@@ -326,12 +328,13 @@ SceneMaterials MaterialIndex::take(const std::vector<Object>& objects, const Tex
   std::vector<bool> looseGroups;
   std::vector<std::int32_t> materialOf = materialOfGroups(looseGroups);
   scene.warnings = warnings_;
-  if (perFace_) {
+  if (faceArrays_ != FaceArrays::none) {
     useByObject(objects, materialOf, looseGroups, groups, scene);
-    scene.faceMaterial = std::move(groups);
     scene.warnings.facesWithoutMaterial =
-        grouped_ ? static_cast<std::uint64_t>(std::count(scene.faceMaterial.begin(), scene.faceMaterial.end(), -1))
-                 : facesSeen_;
+        grouped_ ? static_cast<std::uint64_t>(std::count(groups.begin(), groups.end(), -1)) : facesSeen_;
+    if (faceArrays_ == FaceArrays::all) {
+      scene.faceMaterial = std::move(groups);
+    }
   } else {
     useCounted(objects, materialOf, looseGroups, scene);
   }

@@ -23,11 +23,13 @@ namespace polymill {
 // when it does not fit.
 class MaterialIndex {
  public:
-  // Whether the per-face arrays are kept (the default): without them, only
-  // each object's count of faces in each material is, and the smoothing
-  // groups are checked but not read, which a caller of the table and the
-  // counts alone (polymill-objects) spares itself.
-  void keepFaceArrays(bool keep) { perFace_ = keep; }
+  // Which per-face arrays are kept: all (the default); the faces by material
+  // alone, for a caller that draws each material's faces together and needs
+  // no face's own material nor smoothing groups; or none, and only each
+  // object's count of faces in each material, which a caller of the table
+  // and the counts alone (polymill-objects) spares itself. Smoothing groups
+  // not kept are checked but not read.
+  void keepFaceArrays(FaceArrays kept) { faceArrays_ = kept; }
 
   // Whether where each face list lies is kept, so that faceLists() can read
   // each face's material and smoothing groups again from the scene.
@@ -95,7 +97,7 @@ class MaterialIndex {
   bool countList(std::size_t faces);
   void useCounted(const std::vector<Object>& objects, const std::vector<std::int32_t>& materialOf,
                   const std::vector<bool>& looseGroups, SceneMaterials& scene);
-  bool perFace_ = true;
+  FaceArrays faceArrays_ = FaceArrays::all;
   bool keepPlaces_ = false;
   BlockList<FaceListPlace> places_;
   FaceLists faceLists_;

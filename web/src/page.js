@@ -44,9 +44,12 @@ function startWorker() {
 }
 
 // Tables, downloads and scripts' conversions; each chosen file's view has a
-// worker of its own, which goes once the view has its arrays.
+// worker of its own, which goes once the view has its arrays. The next
+// view's worker is started ahead, so that its module is compiled before a
+// file is chosen: a chosen file's view waits for no worker to start.
 const tables = startWorker();
 let views = null;
+let nextViews = startWorker();
 
 // For scripts and tests: the same conversion the controls use. Gives
 // {status, trace, vertices, faces, mapping, objects}: Uint8Arrays (null for a
@@ -219,11 +222,10 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => set
 let latestTurn = 0;
 
 // The images of the texture files the user gave with the scene, as the
-// library matches them to each material's maps: per material, per map kind,
-// an image or null; with a line for each map whose file was not given or
-// cannot be shown.
-async function texturesOf(materials, files) {
-  const matches = await tables.ask({ textures: { materials, names: files.map((file) => file.name) } });
+// library matched them to each material's maps (`matches`, made with the
+// view's arrays): per material, per map kind, an image or null; with a line
+// for each map whose file was not given or cannot be shown.
+async function texturesOf(materials, matches, files) {
   const notes = [];
   const images = await Promise.all(materials.map(async (material, i) => {
     const images = {};
@@ -260,7 +262,7 @@ async function showView(file, turn, viewArrays, totals, textureFiles) {
     const summary = await viewArrays;
     if (turn !== latestTurn) return;
     showTable(summary.objects, totals);
-    const { images, notes } = await texturesOf(summary.materials, textureFiles);
+    const { images, notes } = await texturesOf(summary.materials, summary.textureMatches, textureFiles);
     if (turn !== latestTurn) return;
     showTextureNotes(summary.drawing.flatBecause ? [...notes, `Drawn flat: ${summary.drawing.flatBecause}`] : notes);
     viewer?.show(summary.drawing, summary.objects, totals.bounds, summary.materials, images);
@@ -283,10 +285,12 @@ async function convertFile(file, textureFiles = []) {
   progress.removeAttribute('value');
   // The table and the view are two runs at once, on two processors where there are two.
   views?.stop();
-  const ownViews = startWorker();
+  const ownViews = nextViews ?? startWorker();
   views = ownViews;
-  const viewArrays = ownViews.ask({ scene: file, purpose: 'view' });
-  // Once its arrays are here the worker goes, its module's memory with it, before the view takes the GPU's.
+  nextViews = null;
+  const viewArrays = ownViews.ask({ scene: file, purpose: 'view', textureNames: textureFiles.map((texture) => texture.name) });
+  // Once its arrays are here the worker goes, its module's memory with it, before the view takes the GPU's;
+  // the next view's starts once this one is drawn, not while this scene still needs the processors.
   viewArrays.then(ownViews.stop, () => {}); // a failed scene's view is not waited for
   try {
     const result = await tables.ask({ scene: file, purpose: 'table' }, [], () => setStatus(`Converting ${file.name}…`));
@@ -310,6 +314,7 @@ async function convertFile(file, textureFiles = []) {
     if (turn === latestTurn) setStatus(`The converter stopped: ${error.message}`, 'failed');
   } finally {
     ownViews.stop();
+    nextViews ??= startWorker();
     if (turn === latestTurn) progress.hidden = true;
   }
 }

@@ -15,6 +15,11 @@ const BIG_ENDIAN = 0;
 const HOST_ORDER = 1; // WebAssembly's memory is little-endian: typed arrays read the values in place
 const WHOLE_TRACE = 0xffffffffffffffffn;
 const GLB_NO_TEXTURES = 1;
+// What a run keeps of the per-face arrays: each object's counts by material
+// alone; the faces by material alone; or all, each face's material and
+// smoothing groups with them.
+const [FACE_COUNTS, ALL_FACE_ARRAYS, FACES_BY_MATERIAL] = [0, 1, 2];
+const FACE_RECORD = 8; // the bytes of a face in a scene: a scene's faces are at most its size over this
 // polymill_object as the module lays it out: six 64-bit counts, then min and
 // max as floats, the name's address and size and the flags, each 32 bits.
 const OBJECT = { counts: 0, min: 48, max: 60, name: 72, nameSize: 76, flags: 80, axes: 84 };
@@ -124,9 +129,8 @@ function cornerNormalsOf(api, result) {
   return new Float32Array(api.memory.buffer, at, (9 * Number(api.polymill_result_file_size(result, FILES.faces))) / 6);
 }
 
-// The material table, per face its material and smoothing groups, each
-// object's faces by material, and the warnings of the names' resolution.
-function materialsOf(api, result) {
+// The material table and the warnings of the names' resolution.
+function materialTableOf(api, result) {
   const read = memoryReader(api);
   const materials = [];
   for (let i = 0; i < api.polymill_result_material_count(result); i += 1) {
@@ -136,13 +140,24 @@ function materialsOf(api, result) {
   const materialWarnings = Object.fromEntries(
     WARNINGS.map((name, i) => [name, Number(read.view.getBigUint64(warningsAt + 8 * i, true))]),
   );
-  const faces = Number(api.polymill_result_file_size(result, FILES.faces)) / 6;
+  return { materials, materialWarnings };
+}
+
+const facesOf = (api, result) => Number(api.polymill_result_file_size(result, FILES.faces)) / 6;
+
+// Each object's faces by material, or null where they lie so in the file.
+const facesByMaterialOf = (api, result) =>
+  perFaceOf(api, result, 'polymill_result_faces_by_material', Uint32Array, facesOf(api, result), null);
+
+// The material table, per face its material and smoothing groups, each
+// object's faces by material, and the warnings of the names' resolution.
+function materialsOf(api, result) {
+  const faces = facesOf(api, result);
   return {
-    materials,
+    ...materialTableOf(api, result),
     faceMaterials: perFaceOf(api, result, 'polymill_result_face_materials', Int32Array, faces, -1),
     faceSmoothing: perFaceOf(api, result, 'polymill_result_face_smoothing', Uint32Array, faces, 0),
-    facesByMaterial: perFaceOf(api, result, 'polymill_result_faces_by_material', Uint32Array, faces, null),
-    materialWarnings,
+    facesByMaterial: facesByMaterialOf(api, result),
   };
 }
 
@@ -235,12 +250,16 @@ const conversionRequest = (api, request) => {
 const surveyRequest = (traceLimit) => (api, request) => {
   api.polymill_request_set_output_none(request, 1);
   api.polymill_request_set_trace_kept(request, BigInt(traceLimit));
+  api.polymill_request_set_face_arrays(request, 0); // the table counts each object's faces by material, no more
 };
 
-// The files in memory in the host's order, for a view to draw, and no trace.
-const viewRequest = (api, request) => {
+// The files in memory in the host's order, for a view to draw, and no
+// trace; with the per-face arrays `faceArrays` keeps (FACE_COUNTS,
+// FACES_BY_MATERIAL or ALL_FACE_ARRAYS: the corner normals are made from those).
+const viewRequest = (faceArrays) => (api, request) => {
   api.polymill_request_set_output_memory(request, HOST_ORDER, 1);
   api.polymill_request_set_trace_none(request);
+  api.polymill_request_set_face_arrays(request, faceArrays);
 };
 
 // One part of what the command gives: the whole trace, and no file; or the
@@ -263,8 +282,9 @@ function arrayOf(api, result, file, Type) {
 
 // The arrays of a view run, views of the module's memory in the host's order
 // (vertices: x y z floats; faces: a b c, 16 bits, each object's from its
-// own first vertex; mapping: s t floats, or null), with the status and the
-// object index; release() frees them.
+// own first vertex; mapping: s t floats, or null), with the status, the
+// object index and the corner normals, where the run kept what they are
+// made from (else null); release() frees them.
 function viewAt(api, result) {
   const cornerNormals = cornerNormalsOf(api, result);
   return {
@@ -273,10 +293,29 @@ function viewAt(api, result) {
     vertices: arrayOf(api, result, FILES.vertices, Float32Array),
     faces: arrayOf(api, result, FILES.faces, Uint16Array),
     mapping: arrayOf(api, result, FILES.mapping, Float32Array),
-    ...materialsOf(api, result),
+    ...materialTableOf(api, result),
+    facesByMaterial: facesByMaterialOf(api, result),
     cornerNormals,
     release: () => api.polymill_result_free(result),
   };
+}
+
+// The view of a scene of `bytes` bytes (see viewAt), by `step`'s runs in one
+// instance, with the corner normals where it has at most `normalsUpTo`
+// faces, and with the faces by material where an object's faces lie in more
+// than one. A scene that may have more faces is run first with neither,
+// which costs it no memory past its arrays; then, where it needs them after
+// all, again with them.
+async function viewOf(step, bytes, normalsUpTo) {
+  if (bytes / FACE_RECORD > normalsUpTo) {
+    const view = await step(viewRequest(FACE_COUNTS), viewAt);
+    const faces = view.faces.length / 3;
+    const mixed = view.objects.some((object) => object.materials.length > 1);
+    if (view.status !== 0 || (faces > normalsUpTo && !mixed)) return view;
+    view.release();
+    if (faces > normalsUpTo) return step(viewRequest(FACES_BY_MATERIAL), viewAt);
+  }
+  return step(viewRequest(ALL_FACE_ARRAYS), viewAt);
 }
 
 // The part a partRequest asked for, copied out of the module's memory; a run
@@ -514,8 +553,8 @@ async function placed(module, blob) {
 }
 
 // The steps of the page's conversion of a Blob, each a promise: survey(traceLimit),
-// giving what surveyAt() gives, for the table; view(), the arrays to draw,
-// as viewAt() gives them (views of the module's memory, which the next step
+// giving what surveyAt() gives, for the table; view(normalsUpTo), the arrays
+// to draw, as viewOf() gives them (views of the module's memory, which the next step
 // may move: read them first); part(name), one part of the command's output
 // ('trace', 'vertices', 'faces' or 'mapping'), for a download; and, once and
 // last, convert(), all of what convert() gives.
@@ -528,7 +567,7 @@ export async function stepsOf(module, blob) {
     const step = streamedStep(module, blob);
     return {
       survey: async (traceLimit) => step(surveyRequest(traceLimit), surveyAt),
-      view: async () => step(viewRequest, viewAt),
+      view: async (normalsUpTo = Infinity) => viewOf(streamedStep(module, blob, true), blob.size, normalsUpTo),
       part: async (name) => step(partRequest(name), partAt(name)),
       convert: async () => step(conversionRequest, conversionAt),
     };
@@ -536,20 +575,25 @@ export async function stepsOf(module, blob) {
   const scene = await placed(module, blob);
   return {
     survey: async (traceLimit) => ranOn(scene, surveyRequest(traceLimit), surveyAt),
-    view: async () => ranOn(scene, viewRequest, viewAt),
+    view: async (normalsUpTo = Infinity) => viewOf(async (describe, read) => ranOn(scene, describe, read), blob.size, normalsUpTo),
     part: async (name) => ranOn(scene, partRequest(name), partAt(name)),
     convert: async () => converted(scene),
   };
 }
 
 // Runs a request, described by `describe`, on the scene's file in a fresh
-// instance that reads the Blob under that name; gives what `read` reads of
-// the result.
-function streamedStep(module, blob) {
+// instance that reads the Blob under that name, or, `again`, in the one the
+// step before ran in, whose memory the runs then share; gives what `read`
+// reads of the result.
+function streamedStep(module, blob, again = false) {
   const name = '/scene.3ds';
+  let last = null;
   return async (describe, read) => {
-    const wasi = new Wasi({ args: ['polymill'], fileSystem: blobFiles(name, blob), console: { write: () => true } });
-    const instance = new WebAssembly.Instance(module, wasi.imports({ suspending: true }));
+    if (!again || last === null) {
+      const wasi = new Wasi({ args: ['polymill'], fileSystem: blobFiles(name, blob), console: { write: () => true } });
+      last = { wasi, instance: new WebAssembly.Instance(module, wasi.imports({ suspending: true })) };
+    }
+    const { wasi, instance } = last;
     const api = apiOf(wasi, instance);
     const bytes = new TextEncoder().encode(`${name}\0`);
     const room = api.polymill_buffer_new(bytes.length);

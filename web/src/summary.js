@@ -103,8 +103,10 @@ export function summarize(view) {
 // Smooth shading needs a normal at each corner of each face, which differs
 // from face to face where their smoothing groups part: a scene up to this
 // many faces is drawn corner by corner with the library's corner normals;
-// a larger one flat, as its arrays three times over would not fit.
-export const SMOOTHED_FACES_AT_MOST = 2_000_000;
+// a larger one flat, from its own arrays: its corners' arrays, three times
+// as large, would cost it seconds before its first frame and the memory of
+// its arrays several times over.
+export const SMOOTHED_FACES_AT_MOST = 250_000;
 
 // The drawing corner by corner: positions, normals and uvs at each corner of
 // each face drawn, in the order of the indices (drawnFaces: the face each

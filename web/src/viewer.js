@@ -9,10 +9,20 @@
 // Each face is drawn in its material: the diffuse colour, transparency and
 // two-sidedness, and the texture map's image where the user gave its file
 // (the checker where not); faces without a material in plain grey.
+// A large scene is drawn a part at a time, a frame a part, each frame adding
+// to what the ones before drew: a part of every object and material at
+// once, so that the first frame, however large the scene, shows all of it
+// thinly and comes at once, and no frame holds the GPU (or a software
+// renderer) for seconds. Parts grow while frames come quickly: a GPU draws a
+// large scene whole within a few frames, a small one in one.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 
 const BACKGROUND = 0x20242b;
+// Faces in the first frame's part, and how long a frame may take before the
+// next part is made smaller (ms).
+const FIRST_PART_FACES = 1 << 13;
+const FRAME_BUDGET = 60;
 
 function checkerTexture() {
   const size = 8;
@@ -30,8 +40,13 @@ function checkerTexture() {
   return texture;
 }
 
+// Once on the GPU, an array needs no room here: its memory goes at once (a
+// buffer moved away is freed with it), not whenever the collector comes by,
+// which for a large scene's hundreds of MB may be long after.
 function releaseArray() {
+  const { buffer } = this.array;
   this.array = null;
+  buffer.transfer?.(0);
 }
 
 // The sphere around a box { min, max }; one that fits nothing (no bounds, or
@@ -65,6 +80,10 @@ export class Viewer {
     this.wireframe = false;
     this.texture = checkerTexture();
     this.mesh = null;
+    this.groups = []; // the geometry's own, each drawn a slice at a time
+    this.progress = Object.assign(document.createElement('div'), { className: 'drawing', hidden: true });
+    container.appendChild(this.progress);
+    this.pass = null; // the frames drawing the scene as the camera now sees it
     new ResizeObserver(() => this.resize()).observe(container);
     this.resize();
   }
@@ -93,11 +112,12 @@ export class Viewer {
       material.needsUpdate = true;
     }
     this.owners = [];
+    this.groups = [];
     objects.forEach((object, index) => {
       for (const group of object.groups) {
         const slot = group.material >= 0 ? 2 + group.material : 0;
-        geometry.addGroup(group.firstIndex, group.indexCount, slot);
-        this.owners.push({ object: index, slot });
+        if (group.indexCount > 0) this.groups.push({ start: group.firstIndex, count: group.indexCount, materialIndex: slot });
+        this.owners.push({ object: index, slot, group: this.groups.length - 1, drawn: group.indexCount > 0 });
       }
     });
     // The index's bounds hold every vertex: no pass over the positions.
@@ -156,6 +176,7 @@ export class Viewer {
       }
       this.materials = [this.plain, this.highlighted];
       this.mesh = null;
+      this.groups = [];
     }
     this.render();
   }
@@ -187,10 +208,9 @@ export class Viewer {
   // Draws the object of that index in the highlight colour, or none for -1.
   highlight(index) {
     if (!this.mesh) return;
-    this.mesh.geometry.groups.forEach((group, i) => {
-      const { object, slot } = this.owners[i];
-      group.materialIndex = object === index ? 1 : slot;
-    });
+    for (const { object, slot, group, drawn } of this.owners) {
+      if (drawn) this.groups[group].materialIndex = object === index ? 1 : slot;
+    }
     this.render();
   }
 
@@ -203,7 +223,44 @@ export class Viewer {
     this.render();
   }
 
+  // Draws the scene afresh, starting with the first frame's part.
   render() {
+    const faces = this.groups.reduce((sum, group) => sum + group.count, 0) / 3;
+    const first = this.pass === null;
+    this.pass = { faces, drawn: this.groups.map(() => 0), part: Math.min(faces, this.pass?.part ?? FIRST_PART_FACES), last: 0 };
+    if (first) this.drawPart();
+  }
+
+  // One frame's part: a slice of each group, in proportion to its faces,
+  // over what the frames before drew (the first clears the view); then the
+  // next frame's, until all is drawn.
+  drawPart() {
+    const pass = this.pass;
+    const now = performance.now();
+    if (pass.last > 0 && pass.drawn.some((drawn) => drawn > 0)) {
+      pass.part = now - pass.last < FRAME_BUDGET ? 2 * pass.part : Math.max(FIRST_PART_FACES, Math.floor(pass.part / 2));
+    }
+    pass.last = now;
+    const fresh = pass.drawn.every((drawn) => drawn === 0);
+    const share = pass.faces > 0 ? pass.part / pass.faces : 1;
+    if (this.mesh) {
+      this.mesh.geometry.groups = this.groups.map((group, i) => {
+        const take = Math.min(group.count - pass.drawn[i], 3 * Math.ceil((share * group.count) / 3));
+        const slice = { start: group.start + pass.drawn[i], count: take, materialIndex: group.materialIndex };
+        pass.drawn[i] += take;
+        return slice;
+      }).filter((slice) => slice.count > 0);
+    }
+    this.renderer.autoClear = fresh;
     this.renderer.render(this.scene, this.camera);
+    const drawnFaces = pass.drawn.reduce((sum, drawn) => sum + drawn, 0) / 3;
+    this.progress.hidden = drawnFaces >= pass.faces;
+    this.progress.textContent = `Drawing: ${Math.floor((100 * drawnFaces) / Math.max(pass.faces, 1))} % of ${pass.faces.toLocaleString('en')} faces`;
+    this.container.dataset.drawn = drawnFaces >= pass.faces ? 'whole' : 'part';
+    if (drawnFaces < pass.faces) {
+      requestAnimationFrame(() => this.drawPart());
+    } else {
+      this.pass = null;
+    }
   }
 }

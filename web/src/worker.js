@@ -7,7 +7,7 @@
 // one for the view, whose arrays the library gives in the host's order and
 // which goes, with all its memory, once they are handed over.
 import { convert, matchTextures, stepsOf, toGlb } from './polymill.js';
-import { summarize } from './summary.js';
+import { SMOOTHED_FACES_AT_MOST, summarize } from './summary.js';
 
 /* global POLYMILL_WASM_BASE64 */
 const wasm = Uint8Array.from(atob(POLYMILL_WASM_BASE64), (c) => c.charCodeAt(0));
@@ -38,12 +38,15 @@ async function sendTable(id, steps) {
   return self.postMessage({ id, result: { status, objects, sizes, traceHead: trace, conversion: id }, last: true }, [trace.buffer]);
 }
 
-// The view: the arrays to draw, made from the library's in the host's order.
-async function sendView(id, steps) {
-  const view = await steps.view();
+// The view: the arrays to draw, made from the library's in the host's order,
+// with which of the texture files chosen with the scene (their names) each
+// material's maps name.
+async function sendView(id, steps, textureNames) {
+  const view = await steps.view(SMOOTHED_FACES_AT_MOST); // a larger scene is drawn flat: its normals go unmade
   if (view.status !== 0) throw new Error('the scene does not fit in the memory the browser gives its view');
   const summary = summarize(view);
   view.release();
+  summary.textureMatches = matchTextures(module, summary.materials, textureNames);
   const { positions, indices, uvs, normals } = summary.drawing;
   self.postMessage({ id, result: summary, last: true }, buffersOf(positions, indices, uvs, normals));
 }
@@ -56,18 +59,14 @@ async function sendPart(id, part, of) {
 }
 
 // scene: the bytes, or the File the user chose, read here, off the page's
-// thread; purpose: 'table' or 'view', for the page's own showing of it.
-async function convertScene(id, scene, purpose) {
+// thread; purpose: 'table' or 'view', for the page's own showing of it (a
+// view with the names of the texture files chosen with the scene).
+async function convertScene(id, scene, purpose, textureNames = []) {
   if (!(scene instanceof Blob)) return sendResult(id, convert(module, new Uint8Array(scene)));
   if (purpose === 'table') kept = null; // its memory goes before the next conversion takes its own
   const steps = await stepsOf(module, scene);
   self.postMessage({ id, phase: 'converting' });
-  return purpose === 'view' ? sendView(id, steps) : sendTable(id, steps);
-}
-
-// Which of the files chosen with the scene each material's maps name.
-function sendTextures(id, { materials, names }) {
-  self.postMessage({ id, result: matchTextures(module, materials, names), last: true });
+  return purpose === 'view' ? sendView(id, steps, textureNames) : sendTable(id, steps);
 }
 
 // The scene the user chose as one GLB, with the texture files chosen with it;
@@ -84,11 +83,10 @@ async function sendGlb(id, { scene, textures }) {
   self.postMessage({ id, result: made, last: true }, buffersOf(made.glb));
 }
 
-self.onmessage = async ({ data: { id, scene, purpose, part, of, textures, glb } }) => {
+self.onmessage = async ({ data: { id, scene, purpose, textureNames, part, of, glb } }) => {
   try {
     if (glb) await sendGlb(id, glb);
-    else if (textures) sendTextures(id, textures);
-    else await (part ? sendPart(id, part, of) : convertScene(id, scene, purpose));
+    else await (part ? sendPart(id, part, of) : convertScene(id, scene, purpose, textureNames));
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error), last: true });
   }
