@@ -17,6 +17,7 @@
 // large scene whole within a few frames, a small one in one.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
+import { DrawingParts } from './drawing_parts.js';
 
 const BACKGROUND = 0x20242b;
 // Faces in the first frame's part, and how long a frame may take before the
@@ -84,6 +85,7 @@ export class Viewer {
     this.progress = Object.assign(document.createElement('div'), { className: 'drawing', hidden: true });
     container.appendChild(this.progress);
     this.pass = null; // the frames drawing the scene as the camera now sees it
+    this.part = FIRST_PART_FACES; // the faces of a frame's part
     new ResizeObserver(() => this.resize()).observe(container);
     this.resize();
   }
@@ -95,6 +97,7 @@ export class Viewer {
   // file the user gave, or null. Throws where WebGL cannot hold the scene.
   show(drawing, objects, bounds, sceneMaterials = [], images = []) {
     this.clear();
+    this.part = FIRST_PART_FACES; // a scene of its own, whose frames' pace is yet to be seen
     const geometry = new THREE.BufferGeometry();
     // Once on the GPU, the positions and uvs need no room here: a large scene's are hundreds of MB.
     // The indices stay, for the wireframe's lines.
@@ -223,44 +226,36 @@ export class Viewer {
     this.render();
   }
 
-  // Draws the scene afresh, starting with the first frame's part.
+  // Draws the scene afresh, starting with a part as large as the last one
+  // grew (or shrank) to: a scene this GPU draws whole in a frame, in one.
   render() {
-    const faces = this.groups.reduce((sum, group) => sum + group.count, 0) / 3;
     const first = this.pass === null;
-    this.pass = { faces, drawn: this.groups.map(() => 0), part: Math.min(faces, this.pass?.part ?? FIRST_PART_FACES), last: 0 };
+    this.pass = { parts: new DrawingParts(this.groups), last: 0 };
     if (first) this.drawPart();
   }
 
-  // One frame's part: a slice of each group, in proportion to its faces,
-  // over what the frames before drew (the first clears the view); then the
-  // next frame's, until all is drawn.
+  // One frame's part over what the frames before drew (the first clears the
+  // view), then the next frame's, until all is drawn. A part twice the last
+  // while frames come within the budget, half where they do not.
   drawPart() {
     const pass = this.pass;
     const now = performance.now();
-    if (pass.last > 0 && pass.drawn.some((drawn) => drawn > 0)) {
-      pass.part = now - pass.last < FRAME_BUDGET ? 2 * pass.part : Math.max(FIRST_PART_FACES, Math.floor(pass.part / 2));
+    if (pass.last > 0) {
+      this.part = now - pass.last < FRAME_BUDGET ? 2 * this.part : Math.max(FIRST_PART_FACES, Math.floor(this.part / 2));
     }
     pass.last = now;
-    const fresh = pass.drawn.every((drawn) => drawn === 0);
-    const share = pass.faces > 0 ? pass.part / pass.faces : 1;
-    if (this.mesh) {
-      this.mesh.geometry.groups = this.groups.map((group, i) => {
-        const take = Math.min(group.count - pass.drawn[i], 3 * Math.ceil((share * group.count) / 3));
-        const slice = { start: group.start + pass.drawn[i], count: take, materialIndex: group.materialIndex };
-        pass.drawn[i] += take;
-        return slice;
-      }).filter((slice) => slice.count > 0);
-    }
-    this.renderer.autoClear = fresh;
+    this.renderer.autoClear = pass.parts.facesTaken === 0;
+    const slices = pass.parts.next(this.part);
+    if (this.mesh) this.mesh.geometry.groups = slices;
     this.renderer.render(this.scene, this.camera);
-    const drawnFaces = pass.drawn.reduce((sum, drawn) => sum + drawn, 0) / 3;
-    this.progress.hidden = drawnFaces >= pass.faces;
-    this.progress.textContent = `Drawing: ${Math.floor((100 * drawnFaces) / Math.max(pass.faces, 1))} % of ${pass.faces.toLocaleString('en')} faces`;
-    this.container.dataset.drawn = drawnFaces >= pass.faces ? 'whole' : 'part';
-    if (drawnFaces < pass.faces) {
-      requestAnimationFrame(() => this.drawPart());
-    } else {
+    const { faces, facesTaken, whole } = pass.parts;
+    this.progress.hidden = whole;
+    this.progress.textContent = `Drawing: ${Math.floor((100 * facesTaken) / Math.max(faces, 1))} % of ${faces.toLocaleString('en')} faces`;
+    this.container.dataset.drawn = whole ? 'whole' : 'part';
+    if (whole) {
       this.pass = null;
+    } else {
+      requestAnimationFrame(() => this.drawPart());
     }
   }
 }

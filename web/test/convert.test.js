@@ -216,3 +216,29 @@ test("a scene with smoothing groups is drawn corner by corner with the library's
   const flat = await (await stepsOf(module, new Blob([makeScene('faces-beyond')]))).view();
   assert.equal(summarize(flat).drawing.normals, null);
 });
+
+test("a view keeps what drawing the scene needs: the corner normals up to a size, the faces by material where an object has several", async () => {
+  const full = await (await stepsOf(module, new Blob([makeScene('example')]))).view();
+  const crateFaces = full.faces.length / 3;
+  const cases = [
+    // name, scene, normalsUpTo, corner normals expected, faces by material expected
+    ['the crate, normals for any size', 'example', Infinity, true, true],
+    ['the crate past the size: its two materials still drawn apart', 'example', 0, false, true],
+    ['the crate within the size, though its file could hold more faces', 'example', crateFaces, true, true],
+    ['a column of one material past the size', 'column', 0, false, false],
+  ];
+  for (const [name, kind, normalsUpTo, normals, byMaterial] of cases) {
+    const view = await (await stepsOf(module, new Blob([makeScene(kind)]))).view(normalsUpTo);
+    assert.equal(view.status, 0, name);
+    assert.equal(view.cornerNormals !== null, normals, `${name}: corner normals`);
+    assert.equal(view.facesByMaterial !== null, byMaterial, `${name}: faces by material`);
+    if (kind === 'example') {
+      for (const array of ['vertices', 'faces', 'mapping', 'facesByMaterial']) {
+        assert.deepEqual([...view[array]], [...full[array]], `${name}: ${array}`);
+      }
+      assert.deepEqual(view.objects, full.objects, name);
+    }
+    view.release();
+  }
+  full.release();
+});

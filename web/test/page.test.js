@@ -215,6 +215,28 @@ test('the view draws the mesh, highlights a picked object, and is empty after a 
   assert.ok((await drawnShare()) < 0.01);
 });
 
+test('a scene of more faces than a frame draws at first is drawn a part a frame, from the first frame on, until whole', async () => {
+  await page.evaluate(() => {
+    window.firstPart = null;
+    const caption = document.querySelector('#view .drawing');
+    new MutationObserver(() => {
+      if (!caption.hidden) window.firstPart ??= caption.textContent;
+    }).observe(caption, { attributes: true, childList: true, characterData: true, subtree: true });
+  });
+  await choose('sheets', makeScene('sheets', 3));
+  await page.waitForFunction(() => document.getElementById('view').dataset.drawn === 'whole', { timeout: 120000 });
+  const first = await page.evaluate(() => window.firstPart);
+  const [, percent] = /^Drawing: (\d+) % of 196,605 faces$/.exec(first) ?? [];
+  assert.ok(Number(percent) < 100, `the first frame: ${first}`);
+  assert.ok(await page.$eval('#view .drawing', (caption) => caption.hidden), 'the caption goes once all is drawn');
+  const whole = await drawnShare();
+  // Drawn again, as a turn of the camera draws it: to the same picture.
+  await page.click('#fit');
+  await page.waitForFunction(() => document.getElementById('view').dataset.drawn === 'whole', { timeout: 120000 });
+  assert.equal(await drawnShare(), whole);
+  assert.ok(whole > 0.05, `the sheets cover ${whole} of the view`);
+});
+
 test('window.polymill.convert gives what the program gives, null for files it did not create', async () => {
   for (const [name, scene] of testScenes()) {
     const native = runNative(scene);
