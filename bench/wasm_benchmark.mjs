@@ -2,9 +2,10 @@
 // npm package's command, installed from its tarball into a scratch folder,
 // and the page in Debian's headless chromium (the scene chosen with the
 // page's own file input, until its table shows every object, and until the
-// view's first frame is drawn, with the browser's memory at its peak). Each scene and
-// round, the three take turns, each round starting with the next; every run
-// starts after `sync`, outputs to fresh names, the trace to a file. Not part
+// view's first frame is drawn; and, in a run of its own after the rounds,
+// the browser's memory at its peak until the view is drawn whole). Each
+// scene and round, the three take turns, each round starting with the next;
+// every run starts after `sync`, outputs to fresh names, the trace to a file. Not part
 // of the test suite. It prints what a page fault costs here first: the
 // WebAssembly routes take one for every 4 KiB of memory they touch.
 //   node bench/wasm_benchmark.mjs [BENCH_BUILD] [WORK_DIR] [ROUNDS]
@@ -95,10 +96,12 @@ function browserMemory(pid) {
 // its table of every object and to the view's first frame (a pixel of the
 // mesh read back from the canvas), the page's phases as its own status line
 // tells them (reading the file, converting, the view after the table), and
-// the browser's memory at its peak above what it held before the choice. The
-// browser is closed after it: a browser left open goes on freeing what the
-// tab held, on the cores the next run needs.
-async function timedPage(scene, objects) {
+// the browser's memory at its peak above what it held before the choice,
+// where `sampled` (reading every process's memory 20 times a second takes
+// the processors the page works on: timed runs do not). The browser is
+// closed after it: a browser left open goes on freeing what the tab held, on
+// the cores the next run needs.
+async function timedPage(scene, objects, sampled = false) {
   const browser = await launch();
   const tab = await browser.newPage();
   await tab.setViewport({ width: 1280, height: 800 });
@@ -113,15 +116,19 @@ async function timedPage(scene, objects) {
       if (status.startsWith('Completed')) note('completed');
       if (document.getElementById('totals').textContent.includes('objects')) note('table');
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
-    // A pixel of a grid over the view that is not the background's: the mesh is drawn.
+    // A pixel of a grid over the view that is not the background's: the mesh
+    // is drawn. The canvas is read back once a look, as each read waits for
+    // the GPU: one a pixel would take the processors the page works on.
     window.drawn = () => {
       const canvas = document.querySelector('#view canvas');
       const gl = canvas.getContext('webgl2');
-      const pixel = new Uint8Array(4);
+      const [width, height] = [gl.drawingBufferWidth, gl.drawingBufferHeight];
+      const pixels = new Uint8Array(4 * width * height);
+      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
       for (let y = 1; y < 16; ++y) {
         for (let x = 1; x < 16; ++x) {
-          gl.readPixels(Math.floor((x * gl.drawingBufferWidth) / 16), Math.floor((y * gl.drawingBufferHeight) / 16), 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
-          if (Math.abs(pixel[0] - 0x20) + Math.abs(pixel[1] - 0x24) + Math.abs(pixel[2] - 0x2b) > 30) return true;
+          const at = 4 * (Math.floor((y * height) / 16) * width + Math.floor((x * width) / 16));
+          if (Math.abs(pixels[at] - 0x20) + Math.abs(pixels[at + 1] - 0x24) + Math.abs(pixels[at + 2] - 0x2b) > 30) return true;
         }
       }
       return false;
@@ -131,7 +138,7 @@ async function timedPage(scene, objects) {
   const pid = browser.process().pid;
   const before = browserMemory(pid);
   let peak = before;
-  const sampler = setInterval(() => (peak = Math.max(peak, browserMemory(pid))), 50);
+  const sampler = sampled ? setInterval(() => (peak = Math.max(peak, browserMemory(pid))), 50) : null;
   execSync('sync');
   const start = process.hrtime.bigint();
   const since = () => Number(process.hrtime.bigint() - start) / 1e9;
@@ -142,8 +149,13 @@ async function timedPage(scene, objects) {
   await tab.waitForFunction(() => window.drawn(), { timeout: 600000, polling: 20 });
   const frame = since();
   await tab.waitForFunction(() => window.seen.completed !== undefined, { timeout: 600000, polling: 20 });
-  clearInterval(sampler);
-  peak = Math.max(peak, browserMemory(pid));
+  if (sampled) {
+    // The view's later parts and the arrays' release, which come after its first frame.
+    await tab.waitForFunction(() => document.getElementById('view').dataset.drawn === 'whole', { timeout: 600000, polling: 100 });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    clearInterval(sampler);
+    peak = Math.max(peak, browserMemory(pid));
+  }
   const seen = await tab.evaluate(() => window.seen);
   await browser.close();
   return { seconds, frame, memory: (peak - before) / 1e6, read: (seen.converting - seen.reading) / 1e3,
@@ -196,9 +208,10 @@ for (const [name, scene, objects] of scenes) {
   const [n, m, p] = [times.native, times.npm, times.page.map((page) => page.seconds)];
   const phase = (key) => median(times.page.map((page) => page[key]));
   const frames = times.page.map((page) => page.frame);
+  const { memory } = await timedPage(scene, objects, true);
   const f = (value, digits = 3) => value.toFixed(digits).padStart(7);
   console.log(`${name.padEnd(8)} ${f(median(n))} ${f(best(n))} ${f(median(m))} ${f(best(m))} ${f(median(m) / median(n), 2)} ${f(best(m) / best(n), 2)} ` +
     `${f(median(p))} ${f(best(p))} ${f(median(p) / median(n), 2)} ${f(best(p) / best(n), 2)} | ${f(phase('read'))} ${f(phase('convert'))} ${f(phase('after'))} | ` +
-    `${f(median(frames))} ${f(best(frames))} | ${f(Math.max(...times.page.map((page) => page.memory)), 0)} | ${f(drawnBytes(scene) / 1e6, 0)}`);
+    `${f(median(frames))} ${f(best(frames))} | ${f(memory, 0)} | ${f(drawnBytes(scene) / 1e6, 0)}`);
 }
 fs.rmSync(prefix, { recursive: true, force: true });

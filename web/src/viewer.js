@@ -22,7 +22,7 @@ import { DrawingParts } from './drawing_parts.js';
 const BACKGROUND = 0x20242b;
 // Faces in the first frame's part, and how long a frame may take before the
 // next part is made smaller (ms).
-const FIRST_PART_FACES = 1 << 13;
+const FIRST_PART_FACES = 1 << 12;
 const FRAME_BUDGET = 60;
 
 function checkerTexture() {
