@@ -239,23 +239,26 @@ export class Viewer {
   // while frames come within the budget, half where they do not.
   drawPart() {
     const pass = this.pass;
-    const now = performance.now();
-    if (pass.last > 0) {
-      this.part = now - pass.last < FRAME_BUDGET ? 2 * this.part : Math.max(FIRST_PART_FACES, Math.floor(this.part / 2));
-    }
-    pass.last = now;
-    this.renderer.autoClear = pass.parts.facesTaken === 0;
-    const slices = pass.parts.next(this.part);
-    if (this.mesh) this.mesh.geometry.groups = slices;
-    this.renderer.render(this.scene, this.camera);
-    const { faces, facesTaken, whole } = pass.parts;
-    this.progress.hidden = whole;
-    this.progress.textContent = `Drawing: ${Math.floor((100 * facesTaken) / Math.max(faces, 1))} % of ${faces.toLocaleString('en')} faces`;
-    this.container.dataset.drawn = whole ? 'whole' : 'part';
-    if (whole) {
-      this.pass = null;
-    } else {
-      requestAnimationFrame(() => this.drawPart());
+    let more = false;
+    try {
+      const now = performance.now();
+      if (pass.last > 0) {
+        this.part = now - pass.last < FRAME_BUDGET ? 2 * this.part : Math.max(FIRST_PART_FACES, Math.floor(this.part / 2));
+      }
+      pass.last = now;
+      this.renderer.autoClear = pass.parts.facesTaken === 0;
+      const slices = pass.parts.next(this.part);
+      if (this.mesh) this.mesh.geometry.groups = slices;
+      this.renderer.render(this.scene, this.camera);
+      const { faces, facesTaken, whole } = pass.parts;
+      this.progress.hidden = whole;
+      this.progress.textContent = `Drawing: ${Math.floor((100 * facesTaken) / Math.max(faces, 1))} % of ${faces.toLocaleString('en')} faces`;
+      this.container.dataset.drawn = whole ? 'whole' : 'part';
+      more = !whole;
+    } finally {
+      // A pass that failed ends too, so that the next render() starts one.
+      if (more) requestAnimationFrame(() => this.drawPart());
+      else this.pass = null;
     }
   }
 }
