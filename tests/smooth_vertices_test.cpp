@@ -46,53 +46,41 @@ Place expectedNormal(const Object& object, std::size_t face, std::uint16_t verte
   return unitOf(sum).value_or(Place{0, 0, 1});
 }
 
-// Faces at random over `vertices` random places, their groups as `groupOf` gives.
-Object randomObject(std::size_t vertices, std::size_t faces, const std::function<std::uint32_t(std::size_t)>& groupOf) {
+// Faces at random over `vertices` random places, their groups as `groupOf`
+// gives; or, `fan`, all in one plane around vertex 0, which draw with one normal.
+Object objectOf(std::size_t vertices, std::size_t faces, const std::function<std::uint32_t(std::size_t)>& groupOf,
+                bool fan = false) {
   std::mt19937 random(static_cast<unsigned>(vertices * 31 + faces));
   std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
   Object object;
   for (std::size_t v = 0; v < vertices; ++v) {
-    object.places.push_back({unit(random), unit(random), unit(random)});
+    const float angle = 3.0F * static_cast<float>(v) / static_cast<float>(vertices);
+    object.places.push_back(fan ? Place{v == 0 ? 0 : std::cos(angle), v == 0 ? 0 : std::sin(angle), 0}
+                                : Place{unit(random), unit(random), unit(random)});
   }
   for (std::size_t f = 0; f < faces; ++f) {
     const auto any = [&] { return static_cast<std::uint16_t>(random() % vertices); };
-    object.faces.push_back({any(), any(), any()});
+    object.faces.push_back(fan ? Corners{0, static_cast<std::uint16_t>(f + 1), static_cast<std::uint16_t>(f + 2)}
+                               : Corners{any(), any(), any()});
     object.smoothing.push_back(groupOf(f));
-    object.drawn.push_back(f % 7 != 3);  // some left out, whose corners count nowhere
-  }
-  return object;
-}
-
-// A fan of `faces` flat faces in one plane around vertex 0, each its own
-// group or none: all of them draw with one normal.
-Object flatFan(std::size_t faces, bool grouped) {
-  Object object;
-  object.places.push_back({0, 0, 0});
-  for (std::size_t f = 0; f <= faces; ++f) {
-    const float angle = 3.0F * static_cast<float>(f) / static_cast<float>(faces);
-    object.places.push_back({std::cos(angle), std::sin(angle), 0});
-  }
-  for (std::size_t f = 0; f < faces; ++f) {
-    object.faces.push_back({0, static_cast<std::uint16_t>(f + 1), static_cast<std::uint16_t>(f + 2)});
-    object.smoothing.push_back(grouped ? 1U << (f % 32) : 0);
-    object.drawn.push_back(true);
+    object.drawn.push_back(fan || f % 7 != 3);  // some left out, whose corners count nowhere
   }
   return object;
 }
 
 TEST(SmoothVertices, EachCornerHasTheNormalOfTheFacesThatShareItsGroups) {
+  const auto turn = [](std::size_t f) { return 1U << (f % 32); };
+  const auto none = [](std::size_t) { return 0U; };
   const std::pair<std::string, Object> cases[] = {
-      {"a group each in turn: most corners apart, some entwined",
-       randomObject(300, 900, [](std::size_t f) { return 1U << (f % 32); })},
-      {"one group: a normal a vertex", randomObject(300, 900, [](std::size_t) { return 1U; })},
-      {"no group: every face flat", randomObject(300, 900, [](std::size_t) { return 0U; })},
+      {"a group each in turn: most corners apart, some entwined", objectOf(300, 900, turn)},
+      {"one group: a normal a vertex", objectOf(300, 900, [](std::size_t) { return 1U; })},
+      {"no group: every face flat", objectOf(300, 900, none)},
       {"groups of several bits, some flat",
-       randomObject(200, 900,
-                    [](std::size_t f) { return f % 5 == 0 ? 0U : (3U << (f % 30)) | (f % 3 == 0 ? 1U : 0U); })},
-      {"every face at one of four vertices: kinds past the few compared directly",
-       randomObject(4, 400, [](std::size_t f) { return f % 9 == 0 ? 0U : 1U << (f % 32); })},
-      {"thousands of flat faces at one vertex", flatFan(3000, false)},
-      {"a fan of faces each in its own group", flatFan(40, true)},
+       objectOf(200, 900, [](std::size_t f) { return f % 5 == 0 ? 0U : (3U << (f % 30)) | (f % 3 == 0 ? 1U : 0U); })},
+      {"every face at one of four vertices: more kinds than are compared directly",
+       objectOf(4, 400, [](std::size_t f) { return f % 9 == 0 ? 0U : 1U << (f % 32); })},
+      {"thousands of flat faces at one vertex", objectOf(3002, 3000, none, true)},
+      {"a fan of faces each in its own group", objectOf(42, 40, turn, true)},
   };
   SmoothVertices made;  // reused, as objects of a scene reuse it
   for (const auto& [name, object] : cases) {
