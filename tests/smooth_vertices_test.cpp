@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -29,21 +30,31 @@ struct Object {
 
 // The normal a corner's definition gives: the faces at its vertex that share
 // a group with its face (its face alone where that is in none), their area
-// normals summed, of length 1.
-Place expectedNormal(const Object& object, std::size_t face, std::uint16_t vertex) {
+// normals summed, of length 1; and how far a float sum of them may stray
+// from it: as far as the terms' lengths together outweigh their sum (a sum
+// whose terms cancel keeps fewer of their bits), whatever the order of the
+// terms and whether the compiler fuses their multiplies and adds.
+struct Expected {
+  Place normal;
+  float tolerance;
+};
+Expected expectedNormal(const Object& object, std::size_t face, std::uint16_t vertex) {
   const auto areaNormal = [&](std::size_t f) {
     const Corners& c = object.faces[f];
     return cross(object.places[c[1]] - object.places[c[0]], object.places[c[2]] - object.places[c[0]]);
   };
+  const auto length = [](const Place& v) { return std::hypot(v[0], v[1], v[2]); };
   Place sum = object.smoothing[face] == 0 ? areaNormal(face) : Place{0, 0, 0};
+  float lengths = length(sum);
   for (std::size_t other = 0; other < object.faces.size(); ++other) {
     const Corners& c = object.faces[other];
     const bool atVertex = c[0] == vertex || c[1] == vertex || c[2] == vertex;
     if (object.drawn[other] && atVertex && (object.smoothing[other] & object.smoothing[face]) != 0) {
       addTo(sum, areaNormal(other));
+      lengths += length(areaNormal(other));
     }
   }
-  return unitOf(sum).value_or(Place{0, 0, 1});
+  return {unitOf(sum).value_or(Place{0, 0, 1}), 2e-5F * std::max(1.0F, lengths / length(sum))};
 }
 
 // Faces at random over `vertices` random places, their groups as `groupOf`
@@ -95,10 +106,11 @@ TEST(SmoothVertices, EachCornerHasTheNormalOfTheFacesThatShareItsGroups) {
         const std::uint32_t vertex = made.corners[3 * face + corner];
         ASSERT_LT(vertex, made.source.size());
         EXPECT_EQ(made.source[vertex], object.faces[face][corner]);
-        const Place expected = expectedNormal(object, face, object.faces[face][corner]);
+        const Expected expected = expectedNormal(object, face, object.faces[face][corner]);
         const Place& normal = made.normals[vertex];
         for (std::size_t axis = 0; axis < 3; ++axis) {
-          EXPECT_NEAR(normal[axis], expected[axis], 2e-5F) << "face " << face << ", corner " << corner;
+          EXPECT_NEAR(normal[axis], expected.normal[axis], expected.tolerance)
+              << "face " << face << ", corner " << corner;
         }
         normalsAt[made.source[vertex]].insert({std::bit_cast<std::uint32_t>(normal[0]),
                                                std::bit_cast<std::uint32_t>(normal[1]),
