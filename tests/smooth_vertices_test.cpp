@@ -39,19 +39,19 @@ struct Expected {
   float tolerance;
 };
 Expected expectedNormal(const Object& object, std::size_t face, std::uint16_t vertex) {
-  const auto areaNormal = [&](std::size_t f) {
+  const auto normalOf = [&](std::size_t f) {
     const Corners& c = object.faces[f];
-    return cross(object.places[c[1]] - object.places[c[0]], object.places[c[2]] - object.places[c[0]]);
+    return areaNormal(object.places[c[0]], object.places[c[1]], object.places[c[2]]);
   };
   const auto length = [](const Place& v) { return std::hypot(v[0], v[1], v[2]); };
-  Place sum = object.smoothing[face] == 0 ? areaNormal(face) : Place{0, 0, 0};
+  Place sum = object.smoothing[face] == 0 ? normalOf(face) : Place{0, 0, 0};
   float lengths = length(sum);
   for (std::size_t other = 0; other < object.faces.size(); ++other) {
     const Corners& c = object.faces[other];
     const bool atVertex = c[0] == vertex || c[1] == vertex || c[2] == vertex;
     if (object.drawn[other] && atVertex && (object.smoothing[other] & object.smoothing[face]) != 0) {
-      addTo(sum, areaNormal(other));
-      lengths += length(areaNormal(other));
+      addTo(sum, normalOf(other));
+      lengths += length(normalOf(other));
     }
   }
   return {unitOf(sum).value_or(Place{0, 0, 1}), 2e-5F * std::max(1.0F, lengths / length(sum))};

@@ -245,7 +245,7 @@ void smoothVertices(std::span<const std::array<float, 3>> places, std::span<cons
   for (std::size_t face = 0; face < faces.size(); ++face) {
     if (drawn[face]) {
       const auto& [a, b, c] = faces[face];
-      faceNormals[face] = cross(places[b] - places[a], places[c] - places[a]);
+      faceNormals[face] = areaNormal(places[a], places[b], places[c]);
       faceUnits[face] = unitOrUp(faceNormals[face]);
       ++first[a + 1U];
       ++first[b + 1U];

@@ -53,8 +53,8 @@ class ObjectCorners {
         return {0, 0, 0};
       }
     }
-    const Vector a = files_.position(first_ + corners[0]);
-    return cross(files_.position(first_ + corners[1]) - a, files_.position(first_ + corners[2]) - a);
+    return areaNormal(files_.position(first_ + corners[0]), files_.position(first_ + corners[1]),
+                      files_.position(first_ + corners[2]));
   }
 
  private:

@@ -15,6 +15,18 @@ inline Vector3 cross(const Vector3& a, const Vector3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
+// The normal of the triangle a b c, its length twice the triangle's area. A
+// triangle with two corners at one place has none: 0 exactly, on every
+// processor (an x87 unit that kept one of the cross product's two equal
+// products wider than the other would leave a residue, whose direction is
+// noise).
+inline Vector3 areaNormal(const Vector3& a, const Vector3& b, const Vector3& c) {
+  if (a == b || b == c || a == c) {
+    return {0, 0, 0};
+  }
+  return cross(b - a, c - a);
+}
+
 inline void addTo(Vector3& sum, const Vector3& part) {
   sum[0] += part[0];
   sum[1] += part[1];
