@@ -22,25 +22,38 @@ export function totalsOf(objects) {
   return totals;
 }
 
+// An array whose holder can give its memory back a piece at a time, from the
+// end, by shrinking its buffer (the array's length follows), as the view does
+// while the GPU takes it: a buffer handed over from a worker is otherwise
+// freed only when the collector comes by, long after a large scene's copy on
+// the GPU has doubled it. An engine without resizable buffers makes an
+// ordinary one.
+function shrinkable(Type, length) {
+  const bytes = length * Type.BYTES_PER_ELEMENT;
+  return new Type(new ArrayBuffer(bytes, { maxByteLength: bytes }));
+}
+
 // view: what a view run gave for a completed run (see stepsOf): the object
 // index and the arrays in the host's order, views of the module's memory.
 // Gives the objects of the index with the warnings a loader should heed and
 // whether each is without a mesh, and the drawing, in arrays of its own:
 // positions, indices (offset, and only faces inside the vertex array; each
 // object's by material), texture coordinates aligned with each object's
-// vertices (null for a scene without any), each object's range of indices and
+// vertices (null for a scene without any); the positions, texture coordinates
+// and normals shrinkable (see above); each object's range of indices and
 // the range of each material it uses (groups), and the material table. Each
 // array is read once.
 export function summarize(view) {
   const objects = view.objects.map((object) => ({ ...object }));
-  const positions = view.vertices.slice();
+  const positions = shrinkable(Float32Array, view.vertices.length);
+  positions.set(view.vertices);
   const vertexCount = positions.length / 3;
   const { faces, mapping } = view;
   const order = view.facesByMaterial; // null where each object's faces already lie by material
   const faceCount = Math.floor(faces.length / 3);
   const drawn = new Uint32Array(3 * faceCount);
   const drawnFaces = view.cornerNormals && new Uint32Array(faceCount); // the face each drawn triangle is
-  const uvs = mapping.length > 0 ? new Float32Array(2 * vertexCount) : null;
+  const uvs = mapping.length > 0 ? shrinkable(Float32Array, 2 * vertexCount) : null;
   let drawnLength = 0;
   let firstVertex = 0;
   let firstCoordinate = 0;
@@ -116,9 +129,9 @@ function smoothDrawing(drawing, drawnFaces, cornerNormals) {
   if (corners / 3 > SMOOTHED_FACES_AT_MOST) {
     return { ...drawing, flatBecause: `smoothing groups are drawn for scenes of up to ${SMOOTHED_FACES_AT_MOST.toLocaleString('en')} faces` };
   }
-  const positions = new Float32Array(3 * corners);
-  const normals = new Float32Array(3 * corners);
-  const uvs = drawing.uvs && new Float32Array(2 * corners);
+  const positions = shrinkable(Float32Array, 3 * corners);
+  const normals = shrinkable(Float32Array, 3 * corners);
+  const uvs = drawing.uvs && shrinkable(Float32Array, 2 * corners);
   for (let corner = 0; corner < corners; ++corner) {
     const vertex = drawing.indices[corner];
     const face = drawnFaces[Math.floor(corner / 3)];

@@ -18,6 +18,7 @@
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { DrawingParts } from './drawing_parts.js';
+import { upload } from './gpu_upload.js';
 
 const BACKGROUND = 0x20242b;
 // Faces in the first frame's part, and how long a frame may take before the
@@ -39,15 +40,6 @@ function checkerTexture() {
   texture.magFilter = THREE.NearestFilter;
   texture.needsUpdate = true;
   return texture;
-}
-
-// Once on the GPU, an array needs no room here: its memory goes at once (a
-// buffer moved away is freed with it), not whenever the collector comes by,
-// which for a large scene's hundreds of MB may be long after.
-function releaseArray() {
-  const { buffer } = this.array;
-  this.array = null;
-  buffer.transfer?.(0);
 }
 
 // The sphere around a box { min, max }; one that fits nothing (no bounds, or
@@ -82,6 +74,7 @@ export class Viewer {
     this.texture = checkerTexture();
     this.mesh = null;
     this.groups = []; // the geometry's own, each drawn a slice at a time
+    this.buffers = []; // the GPU's buffers of the scene's attributes
     this.progress = Object.assign(document.createElement('div'), { className: 'drawing', hidden: true });
     container.appendChild(this.progress);
     this.pass = null; // the frames drawing the scene as the camera now sees it
@@ -99,13 +92,12 @@ export class Viewer {
     this.clear();
     this.part = FIRST_PART_FACES; // a scene of its own, whose frames' pace is yet to be seen
     const geometry = new THREE.BufferGeometry();
-    // Once on the GPU, the positions and uvs need no room here: a large scene's are hundreds of MB.
-    // The indices stay, for the wireframe's lines.
-    geometry.setAttribute('position', new THREE.BufferAttribute(drawing.positions, 3).onUpload(releaseArray));
+    geometry.setAttribute('position', this.attributeOf(drawing.positions, 3));
     // A smoothed drawing lists every corner, with its normal; a flat one indexes the vertices.
+    if (drawing.normals) geometry.setAttribute('normal', this.attributeOf(drawing.normals, 3));
+    if (drawing.uvs) geometry.setAttribute('uv', this.attributeOf(drawing.uvs, 2));
+    // The indices stay here too, for the wireframe's lines.
     geometry.setIndex(new THREE.BufferAttribute(drawing.indices, 1));
-    if (drawing.normals) geometry.setAttribute('normal', new THREE.BufferAttribute(drawing.normals, 3).onUpload(releaseArray));
-    if (drawing.uvs) geometry.setAttribute('uv', new THREE.BufferAttribute(drawing.uvs, 2).onUpload(releaseArray));
     this.plain.map = drawing.uvs ? this.texture : null;
     this.materials = [this.plain, this.highlighted,
       ...sceneMaterials.map((material, i) => this.materialOf(material, images[i] ?? {}, drawing.uvs !== null))];
@@ -133,6 +125,20 @@ export class Viewer {
       this.clear();
       throw new Error('WebGL cannot hold a scene this large');
     }
+  }
+
+  // A vertex attribute of `itemSize` floats a vertex, from `array`, on the
+  // GPU alone (see upload); its buffer goes with the scene.
+  attributeOf(array, itemSize) {
+    const gl = this.renderer.getContext();
+    const buffer = gl.createBuffer();
+    this.buffers.push(buffer);
+    const count = array.length / itemSize; // before the upload, which may leave the array empty
+    if (!upload(gl, buffer, array)) {
+      this.clear();
+      throw new Error('WebGL cannot hold a scene this large');
+    }
+    return new THREE.GLBufferAttribute(buffer, gl.FLOAT, itemSize, Float32Array.BYTES_PER_ELEMENT, count);
   }
 
   // A scene material as three.js draws it. The texture is laid over what its
@@ -170,6 +176,8 @@ export class Viewer {
   }
 
   clear() {
+    const gl = this.renderer.getContext();
+    for (const buffer of this.buffers.splice(0)) gl.deleteBuffer(buffer);
     if (this.mesh) {
       this.scene.remove(this.mesh);
       this.mesh.geometry.dispose();
@@ -253,7 +261,9 @@ export class Viewer {
       const { faces, facesTaken, whole } = pass.parts;
       this.progress.hidden = whole;
       this.progress.textContent = `Drawing: ${Math.floor((100 * facesTaken) / Math.max(faces, 1))} % of ${faces.toLocaleString('en')} faces`;
-      this.container.dataset.drawn = whole ? 'whole' : 'part';
+      // An empty view is not a drawn one: the mark says only how much of a scene is drawn.
+      if (this.mesh) this.container.dataset.drawn = whole ? 'whole' : 'part';
+      else delete this.container.dataset.drawn;
       more = !whole;
     } finally {
       // A pass that failed ends too, so that the next render() starts one.

@@ -211,8 +211,9 @@ test('the view draws the mesh, highlights a picked object, and is empty after a 
   assert.ok(wire > 0.01 && wire < share, `wireframe covers ${wire}, shaded ${share}`);
   await page.click('#wireframe');
   await choose('not-a-scene', makeScene('not-a-scene'));
-  // Only the view's own buttons stand out from its background.
+  // Only the view's own buttons stand out from its background, and it claims no drawing.
   assert.ok((await drawnShare()) < 0.01);
+  assert.equal(await page.$eval('#view', (view) => view.dataset.drawn), undefined);
 });
 
 test('a scene of more faces than a frame draws at first is drawn a part a frame, from the first frame on, until whole', async () => {
