@@ -39,8 +39,8 @@ function shrinkable(Type, length) {
 // whether each is without a mesh, and the drawing, in arrays of its own:
 // positions, indices (offset, and only faces inside the vertex array; each
 // object's by material), texture coordinates aligned with each object's
-// vertices (null for a scene without any); the positions, texture coordinates
-// and normals shrinkable (see above); each object's range of indices and
+// vertices (null for a scene without any); the positions, indices, texture
+// coordinates and normals shrinkable (see above); each object's range of indices and
 // the range of each material it uses (groups), and the material table. Each
 // array is read once.
 export function summarize(view) {
@@ -51,7 +51,7 @@ export function summarize(view) {
   const { faces, mapping } = view;
   const order = view.facesByMaterial; // null where each object's faces already lie by material
   const faceCount = Math.floor(faces.length / 3);
-  const drawn = new Uint32Array(3 * faceCount);
+  const drawn = shrinkable(Uint32Array, 3 * faceCount);
   const drawnFaces = view.cornerNormals && new Uint32Array(faceCount); // the face each drawn triangle is
   const uvs = mapping.length > 0 ? shrinkable(Float32Array, 2 * vertexCount) : null;
   let drawnLength = 0;
@@ -104,7 +104,8 @@ export function summarize(view) {
     firstVertex += object.vertices;
     firstCoordinate += object.mapping;
   }
-  const indices = drawn.subarray(0, drawnLength);
+  // Faces not drawn give their room back, where the buffer can shrink.
+  const indices = drawn.buffer.resizable ? (drawn.buffer.resize(4 * drawnLength), drawn) : drawn.subarray(0, drawnLength);
   const drawing = { positions, indices, uvs, normals: null };
   return {
     objects,
@@ -140,8 +141,8 @@ function smoothDrawing(drawing, drawnFaces, cornerNormals) {
     normals.set(cornerNormals.subarray(n, n + 3), 3 * corner);
     if (uvs) uvs.set(drawing.uvs.subarray(2 * vertex, 2 * vertex + 2), 2 * corner);
   }
-  // Each corner its own vertex; the index stays for the wireframe's lines, as the positions go to the GPU.
-  const indices = new Uint32Array(corners);
+  // Each corner its own vertex; the index is for the wireframe's lines.
+  const indices = shrinkable(Uint32Array, corners);
   for (let corner = 0; corner < corners; ++corner) indices[corner] = corner;
   return { positions, indices, uvs, normals };
 }

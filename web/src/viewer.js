@@ -18,7 +18,7 @@
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { DrawingParts } from './drawing_parts.js';
-import { upload } from './gpu_upload.js';
+import { readBack, upload } from './gpu_upload.js';
 
 const BACKGROUND = 0x20242b;
 // Faces in the first frame's part, and how long a frame may take before the
@@ -92,12 +92,16 @@ export class Viewer {
     this.clear();
     this.part = FIRST_PART_FACES; // a scene of its own, whose frames' pace is yet to be seen
     const geometry = new THREE.BufferGeometry();
-    geometry.setAttribute('position', this.attributeOf(drawing.positions, 3));
+    const gl = this.renderer.getContext();
+    // The buffers are filled with no vertex array bound, so that the index's binding changes none of three.js's.
+    gl.bindVertexArray(null);
+    geometry.setAttribute('position', this.attributeOf(drawing.positions, 3, gl.FLOAT));
     // A smoothed drawing lists every corner, with its normal; a flat one indexes the vertices.
-    if (drawing.normals) geometry.setAttribute('normal', this.attributeOf(drawing.normals, 3));
-    if (drawing.uvs) geometry.setAttribute('uv', this.attributeOf(drawing.uvs, 2));
-    // The indices stay here too, for the wireframe's lines.
-    geometry.setIndex(new THREE.BufferAttribute(drawing.indices, 1));
+    if (drawing.normals) geometry.setAttribute('normal', this.attributeOf(drawing.normals, 3, gl.FLOAT));
+    if (drawing.uvs) geometry.setAttribute('uv', this.attributeOf(drawing.uvs, 2, gl.FLOAT));
+    // The wireframe's lines are made from the indices: a wireframe view keeps them here.
+    geometry.setIndex(this.wireframe ? new THREE.BufferAttribute(drawing.indices.slice(), 1) : this.attributeOf(drawing.indices, 1, gl.UNSIGNED_INT, gl.ELEMENT_ARRAY_BUFFER));
+    this.renderer.resetState();
     this.plain.map = drawing.uvs ? this.texture : null;
     this.materials = [this.plain, this.highlighted,
       ...sceneMaterials.map((material, i) => this.materialOf(material, images[i] ?? {}, drawing.uvs !== null))];
@@ -120,25 +124,26 @@ export class Viewer {
     this.mesh = new THREE.Mesh(geometry, this.materials);
     this.scene.add(this.mesh);
     this.fit();
-    const gl = this.renderer.getContext();
     if (gl.isContextLost() || gl.getError() === gl.OUT_OF_MEMORY) {
       this.clear();
       throw new Error('WebGL cannot hold a scene this large');
     }
   }
 
-  // A vertex attribute of `itemSize` floats a vertex, from `array`, on the
-  // GPU alone (see upload); its buffer goes with the scene.
-  attributeOf(array, itemSize) {
+  // An attribute (or the index) of `itemSize` values of that WebGL type a
+  // vertex, from `array`, on the GPU alone (see upload); its buffer goes
+  // with the scene.
+  attributeOf(array, itemSize, type, target = this.renderer.getContext().ARRAY_BUFFER) {
     const gl = this.renderer.getContext();
     const buffer = gl.createBuffer();
     this.buffers.push(buffer);
     const count = array.length / itemSize; // before the upload, which may leave the array empty
-    if (!upload(gl, buffer, array)) {
+    if (!upload(gl, target, buffer, array)) {
+      this.renderer.resetState();
       this.clear();
       throw new Error('WebGL cannot hold a scene this large');
     }
-    return new THREE.GLBufferAttribute(buffer, gl.FLOAT, itemSize, Float32Array.BYTES_PER_ELEMENT, count);
+    return new THREE.GLBufferAttribute(buffer, type, itemSize, array.BYTES_PER_ELEMENT, count);
   }
 
   // A scene material as three.js draws it. The texture is laid over what its
@@ -212,6 +217,14 @@ export class Viewer {
 
   setWireframe(on) {
     this.wireframe = on;
+    const index = this.mesh?.geometry.index;
+    if (on && index?.isGLBufferAttribute) {
+      // The lines are made from the indices, which only the GPU holds: they come back here for it.
+      const gl = this.renderer.getContext();
+      this.mesh.geometry.setIndex(new THREE.BufferAttribute(readBack(gl, index.buffer, new Uint32Array(index.count)), 1));
+      gl.deleteBuffer(index.buffer);
+      this.buffers.splice(this.buffers.indexOf(index.buffer), 1);
+    }
     for (const material of this.materials) material.wireframe = on;
     this.render();
   }

@@ -36,22 +36,29 @@ test('every value reaches its place on the GPU, a piece at a time, and a buffer 
     { name: 'a piece and one', length: 5, piece: 4 },
     { name: 'pieces and a part', length: 30, piece: 8 },
   ];
+  // How the array is held: a buffer of its own that can shrink; an ordinary
+  // one; the first part of a buffer that can shrink, which must stay.
+  const holdings = [
+    ['shrinkable', (source) => shrinkable(source), () => 0],
+    ['ordinary', (source) => source.slice(), (source) => source.byteLength],
+    ['part of a shrinkable', (source) => shrinkable(Float32Array.of(...source, 1, 2)).subarray(0, source.length), (source) => source.byteLength + 8],
+  ];
   for (const { name, length, piece } of cases) {
-    for (const resizable of [true, false]) {
+    for (const [holding, held, left] of holdings) {
       const source = values(length);
-      const array = resizable ? shrinkable(source) : source.slice();
+      const array = held(source);
       const gl = fakeGl();
-      assert.ok(upload(gl, 'buffer', array, piece), name);
-      assert.deepEqual(new Float32Array(gl.gpu.buffer), source, `${name}: the GPU's values`);
-      assert.equal(gl.pieces, Math.ceil(length / piece), `${name}: pieces`);
-      assert.equal(gl.bound, null, `${name}: no buffer left bound`);
-      assert.equal(array.buffer.byteLength, resizable ? 0 : source.byteLength, `${name}: what is left here`);
+      assert.ok(upload(gl, gl.ARRAY_BUFFER, 'buffer', array, piece), name);
+      assert.deepEqual(new Float32Array(gl.gpu.buffer), source, `${name}, ${holding}: the GPU's values`);
+      assert.equal(gl.pieces, Math.ceil(length / piece), `${name}, ${holding}: pieces`);
+      assert.equal(gl.bound, null, `${name}, ${holding}: no buffer left bound`);
+      assert.equal(array.buffer.byteLength, left(source), `${name}, ${holding}: what is left here`);
     }
   }
 });
 
 test('a GPU that runs out of memory ends the upload at once and says so', () => {
   const gl = fakeGl(2);
-  assert.equal(upload(gl, 'buffer', shrinkable(values(40)), 8), false);
+  assert.equal(upload(gl, gl.ARRAY_BUFFER, 'buffer', shrinkable(values(40)), 8), false);
   assert.equal(gl.pieces, 1);
 });
