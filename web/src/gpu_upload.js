@@ -1,38 +1,65 @@
 // A large array's way to the GPU: a piece at a time, each piece's memory
-// here let go as it goes.
+// here let go as it goes, so that a large scene is never held whole both
+// here and on the GPU, which for hundreds of MB would double what the view
+// needs. The memory goes where the array is the whole of a buffer that can
+// shrink (see summary.js); an ordinary one goes when the collector comes by.
 
 // The values the GPU takes at a time (of 4-byte values, 16 MiB).
 export const UPLOAD_PIECE = 1 << 22;
 
-// A typed array into `buffer`, a new buffer on the GPU for `target`
-// (ARRAY_BUFFER or, with no vertex array bound, ELEMENT_ARRAY_BUFFER: a
-// buffer is for what it was first bound to). It goes a piece
-// at a time from its end, and where the array is the whole of a buffer that
-// can shrink, each piece's memory here goes as it does: a large scene is
-// never held whole both here and on the GPU, which for hundreds of MB would
-// double what the view needs. False where the GPU cannot hold it.
-// `pieceLength`: the values of a piece.
-export function upload(gl, target, buffer, array, pieceLength = UPLOAD_PIECE) {
+// `array`'s first `length` values kept, the rest's memory let go, where it can be.
+function shrink(array, length) {
+  const { buffer } = array;
+  if (buffer.resizable === true && array.byteOffset === 0 && array.byteLength === buffer.byteLength) {
+    buffer.resize(length * array.BYTES_PER_ELEMENT);
+  }
+}
+
+// Fills `buffer`, a new buffer on the GPU for `target`, with `length` values
+// of 4 bytes, a piece at a time from the end, `fill(start, end)` giving each
+// piece's values (an array and where in it they start): false where the GPU
+// cannot hold them.
+function filled(gl, target, buffer, length, pieceLength, fill) {
   gl.bindBuffer(target, buffer);
-  gl.bufferData(target, array.byteLength, gl.STATIC_DRAW);
-  const resizable = array.buffer.resizable === true;
-  const shrinks = resizable && array.byteOffset === 0 && array.byteLength === array.buffer.byteLength;
-  // WebGL takes no view of a buffer that can shrink: each piece goes through one of its own.
-  const piece = resizable ? new array.constructor(Math.min(pieceLength, array.length)) : null;
-  for (let end = array.length; end > 0 && gl.getError() === gl.NO_ERROR;) {
+  gl.bufferData(target, 4 * length, gl.STATIC_DRAW);
+  for (let end = length; end > 0 && gl.getError() === gl.NO_ERROR;) {
     const start = Math.max(0, end - pieceLength);
-    const bytes = start * array.BYTES_PER_ELEMENT;
-    if (piece) {
-      piece.set(array.subarray(start, end));
-      gl.bufferSubData(target, bytes, piece, 0, end - start);
-    } else {
-      gl.bufferSubData(target, bytes, array, start, end - start);
-    }
-    if (shrinks) array.buffer.resize(bytes);
+    const [piece, from] = fill(start, end);
+    gl.bufferSubData(target, 4 * start, piece, from, end - start);
     end = start;
   }
   gl.bindBuffer(target, null);
   return gl.getError() === gl.NO_ERROR && !gl.isContextLost();
+}
+
+// A float array into `buffer`, a new vertex buffer on the GPU.
+export function upload(gl, buffer, array, pieceLength = UPLOAD_PIECE) {
+  // WebGL takes no view of a buffer that can shrink: each piece goes through one of its own.
+  const piece = array.buffer.resizable === true ? new Float32Array(Math.min(pieceLength, array.length)) : null;
+  return filled(gl, gl.ARRAY_BUFFER, buffer, array.length, pieceLength, (start, end) => {
+    if (!piece) return [array, start];
+    piece.set(array.subarray(start, end));
+    shrink(array, start);
+    return [piece, 0];
+  });
+}
+
+// Indices into `buffer`, a new element buffer on the GPU (with no vertex
+// array bound: the binding is the bound array's), as 32-bit indices over the
+// whole vertex array. Each of `indices` counts from its object's first
+// vertex, as a scene's face file holds them, in half the memory for a large
+// scene; `bases`: per object, in order, its first index and first vertex.
+export function uploadIndices(gl, buffer, indices, bases, pieceLength = UPLOAD_PIECE) {
+  const piece = new Uint32Array(Math.min(pieceLength, indices.length));
+  let base = bases.length - 1;
+  return filled(gl, gl.ELEMENT_ARRAY_BUFFER, buffer, indices.length, pieceLength, (start, end) => {
+    for (let k = end - 1; k >= start; --k) {
+      while (bases[base].firstIndex > k) --base;
+      piece[k - start] = bases[base].firstVertex + indices[k];
+    }
+    shrink(indices, start);
+    return [piece, 0];
+  });
 }
 
 // What `buffer` on the GPU holds, read back into `array`.

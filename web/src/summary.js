@@ -1,8 +1,8 @@
 // What a user must know about the arrays polymill made, read from them as a
 // loader would: the objects and their counts from the object index, face
 // indices from the arrays themselves, and arrays ready to draw, each
-// object's faces offset by the vertices before it as the README tells
-// loaders to do.
+// object's faces with the vertices before it to offset them by, as the
+// README tells loaders to do (the view adds them as they go to the GPU).
 
 // The scene's totals from its object index: the objects, the records of each
 // file (the index's counts add up to them), and the union of the bounds.
@@ -37,10 +37,11 @@ function shrinkable(Type, length) {
 // index and the arrays in the host's order, views of the module's memory.
 // Gives the objects of the index with the warnings a loader should heed and
 // whether each is without a mesh, and the drawing, in arrays of its own:
-// positions, indices (offset, and only faces inside the vertex array; each
-// object's by material), texture coordinates aligned with each object's
-// vertices (null for a scene without any); the positions, indices, texture
-// coordinates and normals shrinkable (see above); each object's range of indices and
+// positions, indices (only faces inside the vertex array; each object's by
+// material, counting from the vertex its entry in `bases` gives: per object,
+// its first index and first vertex), texture coordinates aligned with each
+// object's vertices (null for a scene without any); the positions, indices,
+// texture coordinates and normals shrinkable (see above); each object's range of indices and
 // the range of each material it uses (groups), and the material table. Each
 // array is read once.
 export function summarize(view) {
@@ -51,7 +52,8 @@ export function summarize(view) {
   const { faces, mapping } = view;
   const order = view.facesByMaterial; // null where each object's faces already lie by material
   const faceCount = Math.floor(faces.length / 3);
-  const drawn = shrinkable(Uint32Array, 3 * faceCount);
+  const drawn = shrinkable(Uint16Array, 3 * faceCount); // each object's from its own first vertex, as in the file
+  const bases = []; // per object: its first index, and the vertex its indices count from
   const drawnFaces = view.cornerNormals && new Uint32Array(faceCount); // the face each drawn triangle is
   const uvs = mapping.length > 0 ? shrinkable(Float32Array, 2 * vertexCount) : null;
   let drawnLength = 0;
@@ -60,6 +62,7 @@ export function summarize(view) {
   for (const object of objects) {
     object.warnings = [];
     object.firstIndex = drawnLength;
+    bases.push({ firstIndex: drawnLength, firstVertex });
     let outside = 0;
     let pastFile = 0;
     const ownVertices = object.vertices;
@@ -80,9 +83,9 @@ export function summarize(view) {
           continue;
         }
         if (drawnFaces) drawnFaces[drawnLength / 3] = f;
-        drawn[drawnLength++] = firstVertex + a;
-        drawn[drawnLength++] = firstVertex + b;
-        drawn[drawnLength++] = firstVertex + c;
+        drawn[drawnLength++] = a;
+        drawn[drawnLength++] = b;
+        drawn[drawnLength++] = c;
       }
       object.groups.push({ material: use.material, firstIndex: groupStart, indexCount: drawnLength - groupStart });
     }
@@ -105,8 +108,8 @@ export function summarize(view) {
     firstCoordinate += object.mapping;
   }
   // Faces not drawn give their room back, where the buffer can shrink.
-  const indices = drawn.buffer.resizable ? (drawn.buffer.resize(4 * drawnLength), drawn) : drawn.subarray(0, drawnLength);
-  const drawing = { positions, indices, uvs, normals: null };
+  const indices = drawn.buffer.resizable ? (drawn.buffer.resize(2 * drawnLength), drawn) : drawn.subarray(0, drawnLength);
+  const drawing = { positions, indices, bases, uvs, normals: null };
   return {
     objects,
     materials: view.materials,
@@ -133,8 +136,10 @@ function smoothDrawing(drawing, drawnFaces, cornerNormals) {
   const positions = shrinkable(Float32Array, 3 * corners);
   const normals = shrinkable(Float32Array, 3 * corners);
   const uvs = drawing.uvs && shrinkable(Float32Array, 2 * corners);
-  for (let corner = 0; corner < corners; ++corner) {
-    const vertex = drawing.indices[corner];
+  const { bases } = drawing;
+  for (let corner = 0, base = 0; corner < corners; ++corner) {
+    while (base + 1 < bases.length && bases[base + 1].firstIndex <= corner) ++base;
+    const vertex = bases[base].firstVertex + drawing.indices[corner];
     const face = drawnFaces[Math.floor(corner / 3)];
     const n = 9 * face + 3 * (corner % 3);
     positions.set(drawing.positions.subarray(3 * vertex, 3 * vertex + 3), 3 * corner);
@@ -144,5 +149,5 @@ function smoothDrawing(drawing, drawnFaces, cornerNormals) {
   // Each corner its own vertex; the index is for the wireframe's lines.
   const indices = shrinkable(Uint32Array, corners);
   for (let corner = 0; corner < corners; ++corner) indices[corner] = corner;
-  return { positions, indices, uvs, normals };
+  return { positions, indices, bases: [{ firstIndex: 0, firstVertex: 0 }], uvs, normals };
 }

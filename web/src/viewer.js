@@ -18,7 +18,7 @@
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { DrawingParts } from './drawing_parts.js';
-import { readBack, upload } from './gpu_upload.js';
+import { readBack, upload, uploadIndices } from './gpu_upload.js';
 
 const BACKGROUND = 0x20242b;
 // Faces in the first frame's part, and how long a frame may take before the
@@ -95,13 +95,14 @@ export class Viewer {
     const gl = this.renderer.getContext();
     // The buffers are filled with no vertex array bound, so that the index's binding changes none of three.js's.
     gl.bindVertexArray(null);
-    geometry.setAttribute('position', this.attributeOf(drawing.positions, 3, gl.FLOAT));
+    geometry.setAttribute('position', this.attributeOf(drawing.positions, 3));
     // A smoothed drawing lists every corner, with its normal; a flat one indexes the vertices.
-    if (drawing.normals) geometry.setAttribute('normal', this.attributeOf(drawing.normals, 3, gl.FLOAT));
-    if (drawing.uvs) geometry.setAttribute('uv', this.attributeOf(drawing.uvs, 2, gl.FLOAT));
-    // The wireframe's lines are made from the indices: a wireframe view keeps them here.
-    geometry.setIndex(this.wireframe ? new THREE.BufferAttribute(drawing.indices.slice(), 1) : this.attributeOf(drawing.indices, 1, gl.UNSIGNED_INT, gl.ELEMENT_ARRAY_BUFFER));
+    if (drawing.normals) geometry.setAttribute('normal', this.attributeOf(drawing.normals, 3));
+    if (drawing.uvs) geometry.setAttribute('uv', this.attributeOf(drawing.uvs, 2));
+    geometry.setIndex(this.indexOf(drawing.indices, drawing.bases));
     this.renderer.resetState();
+    this.mesh = new THREE.Mesh(geometry, this.materials);
+    if (this.wireframe) this.keepIndexForLines();
     this.plain.map = drawing.uvs ? this.texture : null;
     this.materials = [this.plain, this.highlighted,
       ...sceneMaterials.map((material, i) => this.materialOf(material, images[i] ?? {}, drawing.uvs !== null))];
@@ -121,7 +122,7 @@ export class Viewer {
     });
     // The index's bounds hold every vertex: no pass over the positions.
     geometry.boundingSphere = sphereAround(bounds);
-    this.mesh = new THREE.Mesh(geometry, this.materials);
+    this.mesh.material = this.materials;
     this.scene.add(this.mesh);
     this.fit();
     if (gl.isContextLost() || gl.getError() === gl.OUT_OF_MEMORY) {
@@ -130,20 +131,45 @@ export class Viewer {
     }
   }
 
-  // An attribute (or the index) of `itemSize` values of that WebGL type a
-  // vertex, from `array`, on the GPU alone (see upload); its buffer goes
-  // with the scene.
-  attributeOf(array, itemSize, type, target = this.renderer.getContext().ARRAY_BUFFER) {
+  // A vertex attribute of `itemSize` floats a vertex, from `array`, on the
+  // GPU alone (see upload); its buffer goes with the scene.
+  attributeOf(array, itemSize) {
     const gl = this.renderer.getContext();
-    const buffer = gl.createBuffer();
-    this.buffers.push(buffer);
     const count = array.length / itemSize; // before the upload, which may leave the array empty
-    if (!upload(gl, target, buffer, array)) {
+    const buffer = this.newBuffer((made) => upload(gl, made, array));
+    return new THREE.GLBufferAttribute(buffer, gl.FLOAT, itemSize, Float32Array.BYTES_PER_ELEMENT, count);
+  }
+
+  // The index over the whole vertex array, from `indices` each counting
+  // from its object's first vertex (see uploadIndices), on the GPU alone.
+  indexOf(indices, bases) {
+    const gl = this.renderer.getContext();
+    const count = indices.length; // before the upload, which may leave the array empty
+    const buffer = this.newBuffer((made) => uploadIndices(gl, made, indices, bases));
+    return new THREE.GLBufferAttribute(buffer, gl.UNSIGNED_INT, 1, Uint32Array.BYTES_PER_ELEMENT, count);
+  }
+
+  // A buffer of the scene's, filled by `fill`; the view is cleared where the GPU cannot hold it.
+  newBuffer(fill) {
+    const buffer = this.renderer.getContext().createBuffer();
+    this.buffers.push(buffer);
+    if (!fill(buffer)) {
       this.renderer.resetState();
       this.clear();
       throw new Error('WebGL cannot hold a scene this large');
     }
-    return new THREE.GLBufferAttribute(buffer, type, itemSize, array.BYTES_PER_ELEMENT, count);
+    return buffer;
+  }
+
+  // three.js makes the wireframe's lines from an index it holds: the GPU's
+  // comes back here for it, and stays.
+  keepIndexForLines() {
+    const index = this.mesh?.geometry.index;
+    if (!index?.isGLBufferAttribute) return;
+    const gl = this.renderer.getContext();
+    this.mesh.geometry.setIndex(new THREE.BufferAttribute(readBack(gl, index.buffer, new Uint32Array(index.count)), 1));
+    gl.deleteBuffer(index.buffer);
+    this.buffers.splice(this.buffers.indexOf(index.buffer), 1);
   }
 
   // A scene material as three.js draws it. The texture is laid over what its
@@ -217,14 +243,7 @@ export class Viewer {
 
   setWireframe(on) {
     this.wireframe = on;
-    const index = this.mesh?.geometry.index;
-    if (on && index?.isGLBufferAttribute) {
-      // The lines are made from the indices, which only the GPU holds: they come back here for it.
-      const gl = this.renderer.getContext();
-      this.mesh.geometry.setIndex(new THREE.BufferAttribute(readBack(gl, index.buffer, new Uint32Array(index.count)), 1));
-      gl.deleteBuffer(index.buffer);
-      this.buffers.splice(this.buffers.indexOf(index.buffer), 1);
-    }
+    if (on) this.keepIndexForLines();
     for (const material of this.materials) material.wireframe = on;
     this.render();
   }

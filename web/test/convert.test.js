@@ -132,7 +132,8 @@ test('what a loader must know is flagged, and faces are offset as a loader offse
   );
   assert.deepEqual(totals, { objects: 3, vertices: 9, faces: 4, mapping: 2, bounds: { min: [0, 0, 0], max: [3, 1, 2] } });
   // Triangle's faces as stored; Quad's first face offset by Triangle's 3 vertices; its face through 9 left out.
-  assert.deepEqual([...drawing.indices], [0, 1, 2, 1, 2, 4, 3, 4, 5]);
+  const offset = (index, k) => index + drawing.bases.findLast((base) => base.firstIndex <= k).firstVertex;
+  assert.deepEqual([...drawing.indices].map(offset), [0, 1, 2, 1, 2, 4, 3, 4, 5]);
   assert.deepEqual([...drawing.uvs.subarray(6, 10)], [0, 0, 1, 0]);
 });
 

@@ -2,12 +2,12 @@
 // belongs, whatever the sizes, and an array that can shrink is let go of.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { upload } from '../src/gpu_upload.js';
+import { upload, uploadIndices } from '../src/gpu_upload.js';
 
 // What WebGL's calls here do to one buffer, kept as bytes; `failAt`: the
 // call whose getError() reports that the GPU ran out of memory.
 function fakeGl(failAt = Infinity) {
-  const gl = { ARRAY_BUFFER: 1, STATIC_DRAW: 2, NO_ERROR: 0, OUT_OF_MEMORY: 3, bound: null, gpu: null, pieces: 0, errors: 0 };
+  const gl = { ARRAY_BUFFER: 1, ELEMENT_ARRAY_BUFFER: 4, STATIC_DRAW: 2, NO_ERROR: 0, OUT_OF_MEMORY: 3, bound: null, gpu: null, pieces: 0, errors: 0 };
   gl.bindBuffer = (target, buffer) => (gl.bound = buffer);
   gl.bufferData = (target, size) => (gl.gpu = new Uint8Array(size));
   gl.bufferSubData = (target, offset, source, from, length) => {
@@ -23,7 +23,7 @@ function fakeGl(failAt = Infinity) {
 
 const values = (length) => Float32Array.from({ length }, (_, i) => i * 1.5 - 7);
 function shrinkable(source) {
-  const array = new Float32Array(new ArrayBuffer(source.byteLength, { maxByteLength: source.byteLength }));
+  const array = new source.constructor(new ArrayBuffer(source.byteLength, { maxByteLength: source.byteLength }));
   array.set(source);
   return array;
 }
@@ -48,7 +48,7 @@ test('every value reaches its place on the GPU, a piece at a time, and a buffer 
       const source = values(length);
       const array = held(source);
       const gl = fakeGl();
-      assert.ok(upload(gl, gl.ARRAY_BUFFER, 'buffer', array, piece), name);
+      assert.ok(upload(gl, 'buffer', array, piece), name);
       assert.deepEqual(new Float32Array(gl.gpu.buffer), source, `${name}, ${holding}: the GPU's values`);
       assert.equal(gl.pieces, Math.ceil(length / piece), `${name}, ${holding}: pieces`);
       assert.equal(gl.bound, null, `${name}, ${holding}: no buffer left bound`);
@@ -59,6 +59,25 @@ test('every value reaches its place on the GPU, a piece at a time, and a buffer 
 
 test('a GPU that runs out of memory ends the upload at once and says so', () => {
   const gl = fakeGl(2);
-  assert.equal(upload(gl, gl.ARRAY_BUFFER, 'buffer', shrinkable(values(40)), 8), false);
+  assert.equal(upload(gl, 'buffer', shrinkable(values(40)), 8), false);
   assert.equal(gl.pieces, 1);
+});
+
+test("indices reach the GPU over the whole vertex array, each offset by its object's first vertex, and their memory goes", () => {
+  // Objects as [first index, first vertex]; the indices count from it.
+  const cases = [
+    { name: 'one object', bases: [[0, 0]], indices: [0, 1, 2, 2, 1, 0], piece: 4 },
+    { name: 'objects across pieces', bases: [[0, 0], [3, 3], [9, 70000]], indices: [0, 1, 2, 0, 1, 2, 2, 1, 0, 5, 6, 7], piece: 5 },
+    { name: 'objects without faces between', bases: [[0, 0], [3, 3], [3, 10], [3, 12], [6, 20]], indices: [0, 1, 2, 0, 1, 2, 9, 9, 9], piece: 2 },
+    { name: 'no faces', bases: [[0, 0]], indices: [], piece: 4 },
+  ];
+  for (const { name, bases, indices, piece } of cases) {
+    const objects = bases.map(([firstIndex, firstVertex]) => ({ firstIndex, firstVertex }));
+    const array = shrinkable(Uint16Array.from(indices));
+    const gl = fakeGl();
+    assert.ok(uploadIndices(gl, 'buffer', array, objects, piece), name);
+    const expected = indices.map((index, k) => index + objects.findLast(({ firstIndex }) => firstIndex <= k).firstVertex);
+    assert.deepEqual([...new Uint32Array(gl.gpu.buffer)], expected, name);
+    assert.equal(array.buffer.byteLength, 0, `${name}: what is left here`);
+  }
 });
