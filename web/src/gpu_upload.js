@@ -18,18 +18,20 @@ function shrink(array, length) {
 // Fills `buffer`, a new buffer on the GPU for `target`, with `length` values
 // of 4 bytes, a piece at a time from the end, `fill(start, end)` giving each
 // piece's values (an array and where in it they start): false where the GPU
-// cannot hold them.
+// cannot hold them. Errors are asked for once the room is made and once at
+// the end: each question waits for the GPU.
 function filled(gl, target, buffer, length, pieceLength, fill) {
   gl.bindBuffer(target, buffer);
   gl.bufferData(target, 4 * length, gl.STATIC_DRAW);
-  for (let end = length; end > 0 && gl.getError() === gl.NO_ERROR;) {
+  const made = gl.getError() === gl.NO_ERROR;
+  for (let end = made ? length : 0; end > 0;) {
     const start = Math.max(0, end - pieceLength);
     const [piece, from] = fill(start, end);
     gl.bufferSubData(target, 4 * start, piece, from, end - start);
     end = start;
   }
   gl.bindBuffer(target, null);
-  return gl.getError() === gl.NO_ERROR && !gl.isContextLost();
+  return made && gl.getError() === gl.NO_ERROR && !gl.isContextLost();
 }
 
 // A float array into `buffer`, a new vertex buffer on the GPU.
@@ -53,9 +55,13 @@ export function uploadIndices(gl, buffer, indices, bases, pieceLength = UPLOAD_P
   const piece = new Uint32Array(Math.min(pieceLength, indices.length));
   let base = bases.length - 1;
   return filled(gl, gl.ELEMENT_ARRAY_BUFFER, buffer, indices.length, pieceLength, (start, end) => {
-    for (let k = end - 1; k >= start; --k) {
-      while (bases[base].firstIndex > k) --base;
-      piece[k - start] = bases[base].firstVertex + indices[k];
+    // Object by object, back from the end: each run of indices gets its object's offset.
+    for (let k = end; k > start;) {
+      while (bases[base].firstIndex >= k) --base;
+      const from = Math.max(start, bases[base].firstIndex);
+      const offset = bases[base].firstVertex;
+      for (let i = from; i < k; ++i) piece[i - start] = indices[i] + offset;
+      k = from;
     }
     shrink(indices, start);
     return [piece, 0];

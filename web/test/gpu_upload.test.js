@@ -57,10 +57,12 @@ test('every value reaches its place on the GPU, a piece at a time, and a buffer 
   }
 });
 
-test('a GPU that runs out of memory ends the upload at once and says so', () => {
-  const gl = fakeGl(2);
-  assert.equal(upload(gl, 'buffer', shrinkable(values(40)), 8), false);
-  assert.equal(gl.pieces, 1);
+test('a GPU that cannot make the room gets no piece, and one that fails later is reported', () => {
+  for (const [failAt, pieces] of [[1, 0], [2, 5]]) {
+    const gl = fakeGl(failAt);
+    assert.equal(upload(gl, 'buffer', shrinkable(values(40)), 8), false, `failing at error check ${failAt}`);
+    assert.equal(gl.pieces, pieces, `failing at error check ${failAt}`);
+  }
 });
 
 test("indices reach the GPU over the whole vertex array, each offset by its object's first vertex, and their memory goes", () => {
