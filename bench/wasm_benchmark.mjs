@@ -92,11 +92,26 @@ function browserMemory(pid) {
   return bytes;
 }
 
+// The browser's memory once the page is ready, as a user finds it before
+// choosing a file: its workers started and their module compiled, the memory
+// no longer growing (two readings a quarter of a second apart within 1 MB),
+// or after 5 s.
+async function settledMemory(pid) {
+  let last = browserMemory(pid);
+  for (let waited = 0; waited < 5000; waited += 250) {
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    const now = browserMemory(pid);
+    if (Math.abs(now - last) < 1e6) return now;
+    last = now;
+  }
+  return last;
+}
+
 // Seconds from choosing the scene in the page, in a browser of its own, to
 // its table of every object and to the view's first frame (a pixel of the
 // mesh read back from the canvas), the page's phases as its own status line
 // tells them (reading the file, converting, the view after the table), and
-// the browser's memory at its peak above what it held before the choice,
+// the browser's memory at its peak above what it held, ready, before the choice,
 // where `sampled` (reading every process's memory 20 times a second takes
 // the processors the page works on: timed runs do not). The browser is
 // closed after it: a browser left open goes on freeing what the tab held, on
@@ -118,12 +133,15 @@ async function timedPage(scene, objects, sampled = false) {
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
     // A pixel of a grid over the view that is not the background's: the mesh
     // is drawn. The canvas is read back once a look, as each read waits for
-    // the GPU: one a pixel would take the processors the page works on.
+    // the GPU: one a pixel would take the processors the page works on. Its
+    // array is made once: one a look would be megabytes of garbage every
+    // 20 ms, counted in the page's memory until the collector came.
     window.drawn = () => {
       const canvas = document.querySelector('#view canvas');
       const gl = canvas.getContext('webgl2');
       const [width, height] = [gl.drawingBufferWidth, gl.drawingBufferHeight];
-      const pixels = new Uint8Array(4 * width * height);
+      if (window.pixels?.length !== 4 * width * height) window.pixels = new Uint8Array(4 * width * height);
+      const { pixels } = window;
       gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
       for (let y = 1; y < 16; ++y) {
         for (let x = 1; x < 16; ++x) {
@@ -136,7 +154,7 @@ async function timedPage(scene, objects, sampled = false) {
   });
   const input = await tab.$('#choose');
   const pid = browser.process().pid;
-  const before = browserMemory(pid);
+  const before = await settledMemory(pid);
   let peak = before;
   const sampler = sampled ? setInterval(() => (peak = Math.max(peak, browserMemory(pid))), 50) : null;
   execSync('sync');
