@@ -4,19 +4,19 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { upload, uploadIndices } from '../src/gpu_upload.js';
 
-// What WebGL's calls here do to one buffer, kept as bytes; `failAt`: the
-// call whose getError() reports that the GPU ran out of memory.
+// One buffer's bytes as WebGL's calls here leave them; the `failAt`th
+// getError() reports that the GPU ran out of memory.
 function fakeGl(failAt = Infinity) {
-  const gl = { ARRAY_BUFFER: 1, ELEMENT_ARRAY_BUFFER: 4, STATIC_DRAW: 2, NO_ERROR: 0, OUT_OF_MEMORY: 3, bound: null, gpu: null, pieces: 0, errors: 0 };
+  const gl = { ARRAY_BUFFER: 1, ELEMENT_ARRAY_BUFFER: 2, NO_ERROR: 0, bound: null, gpu: null, pieces: 0, errors: 0 };
   gl.bindBuffer = (target, buffer) => (gl.bound = buffer);
   gl.bufferData = (target, size) => (gl.gpu = new Uint8Array(size));
   gl.bufferSubData = (target, offset, source, from, length) => {
     assert.equal(source.buffer.resizable, false, 'WebGL takes no view of a buffer that can shrink');
-    const bytes = new Uint8Array(source.buffer, source.byteOffset + from * source.BYTES_PER_ELEMENT, length * source.BYTES_PER_ELEMENT);
-    gl.gpu.set(bytes, offset);
+    const size = source.BYTES_PER_ELEMENT;
+    gl.gpu.set(new Uint8Array(source.buffer, source.byteOffset + from * size, length * size), offset);
     ++gl.pieces;
   };
-  gl.getError = () => (++gl.errors >= failAt ? gl.OUT_OF_MEMORY : gl.NO_ERROR);
+  gl.getError = () => (++gl.errors >= failAt ? 1 : gl.NO_ERROR);
   gl.isContextLost = () => false;
   return gl;
 }
@@ -29,44 +29,35 @@ function shrinkable(source) {
 }
 
 test('every value reaches its place on the GPU, a piece at a time, and a buffer that can shrink is emptied', () => {
-  const cases = [
-    { name: 'no values', length: 0, piece: 4 },
-    { name: 'less than a piece', length: 3, piece: 4 },
-    { name: 'exactly a piece', length: 4, piece: 4 },
-    { name: 'a piece and one', length: 5, piece: 4 },
-    { name: 'pieces and a part', length: 30, piece: 8 },
-  ];
-  // How the array is held: a buffer of its own that can shrink; an ordinary
-  // one; the first part of a buffer that can shrink, which must stay.
+  // How the array is held, and the bytes of its buffer left here: a buffer of its own that can shrink; an
+  // ordinary one; the first part of a buffer that can shrink, which must stay whole.
   const holdings = [
-    ['shrinkable', (source) => shrinkable(source), () => 0],
+    ['shrinkable', shrinkable, () => 0],
     ['ordinary', (source) => source.slice(), (source) => source.byteLength],
     ['part of a shrinkable', (source) => shrinkable(Float32Array.of(...source, 1, 2)).subarray(0, source.length), (source) => source.byteLength + 8],
   ];
-  for (const { name, length, piece } of cases) {
+  // [values, values a piece]: none, under a piece, one, one and one, pieces and a part.
+  for (const [length, piece] of [[0, 4], [3, 4], [4, 4], [5, 4], [30, 8]]) {
     for (const [holding, held, left] of holdings) {
+      const name = `${length} values in pieces of ${piece}, ${holding}`;
       const source = values(length);
       const array = held(source);
       const gl = fakeGl();
       assert.ok(upload(gl, 'buffer', array, piece), name);
-      assert.deepEqual(new Float32Array(gl.gpu.buffer), source, `${name}, ${holding}: the GPU's values`);
-      assert.equal(gl.pieces, Math.ceil(length / piece), `${name}, ${holding}: pieces`);
-      assert.equal(gl.bound, null, `${name}, ${holding}: no buffer left bound`);
-      assert.equal(array.buffer.byteLength, left(source), `${name}, ${holding}: what is left here`);
+      assert.deepEqual(new Float32Array(gl.gpu.buffer), source, name);
+      assert.deepEqual([gl.pieces, gl.bound, array.buffer.byteLength], [Math.ceil(length / piece), null, left(source)], name);
     }
   }
-});
-
-test('a GPU that cannot make the room gets no piece, and one that fails later is reported', () => {
+  // The room not made: no piece; a piece failing: reported.
   for (const [failAt, pieces] of [[1, 0], [2, 5]]) {
     const gl = fakeGl(failAt);
-    assert.equal(upload(gl, 'buffer', shrinkable(values(40)), 8), false, `failing at error check ${failAt}`);
-    assert.equal(gl.pieces, pieces, `failing at error check ${failAt}`);
+    assert.equal(upload(gl, 'buffer', shrinkable(values(40)), 8), false);
+    assert.equal(gl.pieces, pieces);
   }
 });
 
 test("indices reach the GPU over the whole vertex array, each offset by its object's first vertex, and their memory goes", () => {
-  // Objects as [first index, first vertex]; the indices count from it.
+  // Objects as [first index, first vertex], and the indices, each counting from its object's.
   const cases = [
     { name: 'one object', bases: [[0, 0]], indices: [0, 1, 2, 2, 1, 0], piece: 4 },
     { name: 'objects across pieces', bases: [[0, 0], [3, 3], [9, 70000]], indices: [0, 1, 2, 0, 1, 2, 2, 1, 0, 5, 6, 7], piece: 5 },
