@@ -4,8 +4,18 @@
 // needs. The memory goes where the array is the whole of a buffer that can
 // shrink (see summary.js); an ordinary one goes when the collector comes by.
 
-// The values the GPU takes at a time (of 4-byte values, 16 MiB).
-export const UPLOAD_PIECE = 1 << 22;
+// The values the GPU takes at a time (of 4-byte values, 4 MiB).
+export const UPLOAD_PIECE = 1 << 20;
+
+// The room a piece is made in, where the array's own buffer cannot serve
+// (WebGL takes no view of a buffer that can shrink, and indices are offset
+// on the way): one for every upload, so that a scene's arrays leave behind
+// no copy of themselves for the collector, however many and large they are.
+let room = new ArrayBuffer(0);
+function pieceOf(Type, length) {
+  if (room.byteLength < Type.BYTES_PER_ELEMENT * length) room = new ArrayBuffer(Type.BYTES_PER_ELEMENT * length);
+  return new Type(room, 0, length);
+}
 
 // `array`'s first `length` values kept, the rest's memory let go, where it can be.
 function shrink(array, length) {
@@ -36,8 +46,7 @@ function filled(gl, target, buffer, length, pieceLength, fill) {
 
 // A float array into `buffer`, a new vertex buffer on the GPU.
 export function upload(gl, buffer, array, pieceLength = UPLOAD_PIECE) {
-  // WebGL takes no view of a buffer that can shrink: each piece goes through one of its own.
-  const piece = array.buffer.resizable === true ? new Float32Array(Math.min(pieceLength, array.length)) : null;
+  const piece = array.buffer.resizable === true ? pieceOf(Float32Array, Math.min(pieceLength, array.length)) : null;
   return filled(gl, gl.ARRAY_BUFFER, buffer, array.length, pieceLength, (start, end) => {
     if (!piece) return [array, start];
     piece.set(array.subarray(start, end));
@@ -52,7 +61,7 @@ export function upload(gl, buffer, array, pieceLength = UPLOAD_PIECE) {
 // vertex, as a scene's face file holds them, in half the memory for a large
 // scene; `bases`: per object, in order, its first index and first vertex.
 export function uploadIndices(gl, buffer, indices, bases, pieceLength = UPLOAD_PIECE) {
-  const piece = new Uint32Array(Math.min(pieceLength, indices.length));
+  const piece = pieceOf(Uint32Array, Math.min(pieceLength, indices.length));
   let base = bases.length - 1;
   return filled(gl, gl.ELEMENT_ARRAY_BUFFER, buffer, indices.length, pieceLength, (start, end) => {
     // Object by object, back from the end: each run of indices gets its object's offset.
