@@ -101,8 +101,6 @@ export class Viewer {
     if (drawing.uvs) geometry.setAttribute('uv', this.attributeOf(drawing.uvs, 2));
     geometry.setIndex(this.indexOf(drawing.indices, drawing.bases));
     this.renderer.resetState();
-    this.mesh = new THREE.Mesh(geometry, this.materials);
-    if (this.wireframe) this.keepIndexForLines();
     this.plain.map = drawing.uvs ? this.texture : null;
     this.materials = [this.plain, this.highlighted,
       ...sceneMaterials.map((material, i) => this.materialOf(material, images[i] ?? {}, drawing.uvs !== null))];
@@ -122,7 +120,8 @@ export class Viewer {
     });
     // The index's bounds hold every vertex: no pass over the positions.
     geometry.boundingSphere = sphereAround(bounds);
-    this.mesh.material = this.materials;
+    this.mesh = new THREE.Mesh(geometry, this.materials);
+    if (this.wireframe) this.keepIndexForLines();
     this.scene.add(this.mesh);
     this.fit();
     if (gl.isContextLost() || gl.getError() === gl.OUT_OF_MEMORY) {
